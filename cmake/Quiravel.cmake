@@ -1,0 +1,54 @@
+# Helpers shared by every module, test folder and fuzz target.
+
+# Warnings for our own code only.
+add_library(quiravel_warnings INTERFACE)
+target_compile_options(quiravel_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quiravel_warnings INTERFACE -Wduplicated-cond -Wlogical-op)
+endif()
+
+# quiravel_module(<name> [DEPS <targets>...])
+# One static library per folder of src/: qv_<name> from src/<name>/*.cpp (and its platform
+# sub-folder for this OS), public include root src/.
+function(quiravel_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/linux AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp)
+    list(APPEND sources ${os_sources})
+  endif()
+  if(sources)
+    add_library(qv_${name} STATIC ${sources})
+    target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(qv_${name} PUBLIC ${ARG_DEPS} PRIVATE quiravel_warnings)
+  else()
+    add_library(qv_${name} INTERFACE)
+    target_include_directories(qv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(qv_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# quiravel_test(<name> DEPS <targets>... [LABELS <labels>...])
+# One GoogleTest executable test_<name> from tests/<name>/*.cpp.
+function(quiravel_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
+                        quiravel_warnings)
+  target_compile_definitions(test_${name} PRIVATE
+    QUIRAVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    QUIRAVEL_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name};${ARG_LABELS}")
+endfunction()
+
+# quiravel_fuzz(<name> <source> DEPS <targets>...)
+function(quiravel_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,31 @@
+#pragma once
+// JSON forms of the records: the account archive and tempi.json compact, impostazioni.json
+// indented by two spaces. Every field is written, in declaration order. Reading is strict: a
+// repeated key, a null where no null is allowed or a value of the wrong kind fails the whole
+// text; unknown keys are skipped and missing keys keep their defaults.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/records.hpp"
+#include "util/expected.hpp"
+
+namespace quiravel {
+
+// Why a state file did not read. Nobody shows it; it helps tests and debugging.
+struct JsonError {
+  std::string what;
+};
+
+std::string account_data_to_json(const AccountData& data);
+expected<AccountData, JsonError> account_data_from_json(std::string_view bytes);
+
+// None when a value has no text form (an `images_dir` that is not valid UTF-8).
+std::optional<std::string> settings_to_json(const Settings& settings);
+expected<Settings, JsonError> settings_from_json(std::string_view bytes);
+
+std::string pacer_to_json(const Pacer& pacer);
+expected<Pacer, JsonError> pacer_from_json(std::string_view bytes);
+
+}  // namespace quiravel

@@ -1,0 +1,78 @@
+#pragma once
+// Small text conversions shared by the whole program. Texts are UTF-8 in std::string;
+// letter-case changes of calls, bands, modes and ADIF names touch ASCII letters only.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quiravel {
+
+// --- UTF-8 -------------------------------------------------------------------------------
+
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view s) noexcept;
+
+// `s` with every ill-formed sequence replaced by U+FFFD, one replacement per maximal ill-formed
+// subpart (the usual "lossy" decoding). Valid input comes back unchanged.
+std::string to_valid_utf8(std::string_view s);
+
+// Replaces ill-formed sequences of `s` in place; does nothing (and allocates nothing) when the
+// text is already valid.
+void make_valid_utf8(std::string& s);
+
+// Decodes one code point of valid UTF-8 at `pos` and advances `pos`. On an ill-formed sequence
+// returns U+FFFD and advances past its maximal subpart (at least one byte).
+char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept;
+
+// Appends the UTF-8 form of `cp` (U+FFFD for surrogates and values past U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
+// Number of code points of a valid UTF-8 text.
+std::size_t count_chars(std::string_view s) noexcept;
+
+// --- white space -------------------------------------------------------------------------
+
+// Unicode White_Space: the space characters of values (ADIF values, search texts).
+bool is_unicode_space(char32_t cp) noexcept;
+// ASCII white space: space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool is_ascii_space(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+// `s` without leading and trailing Unicode White_Space (the input must be valid UTF-8).
+std::string_view trim_unicode_space(std::string_view s) noexcept;
+// `s` without leading and trailing ASCII white space.
+std::string_view trim_ascii_space(std::string_view s) noexcept;
+
+// --- ASCII letter case -------------------------------------------------------------------
+
+constexpr char ascii_upper(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char ascii_lower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string to_ascii_upper(std::string_view s);
+std::string to_ascii_lower(std::string_view s);
+void ascii_upper_in_place(std::string& s) noexcept;
+void ascii_lower_in_place(std::string& s) noexcept;
+bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept;
+
+// --- conversions named by the program's rules --------------------------------------------
+
+// One character for each input character: A-Z, a-z, 0-9 and '_' stay, anything else ('/',
+// space, '-', any non-ASCII character) becomes '-'. Safe as a file-name part on any system.
+std::string sanitize_file_part(std::string_view s);
+
+// One character for each input character: U+0020..U+007E stay, everything else becomes '?'.
+// The result is pure printable ASCII, so no CR, LF or control byte survives.
+std::string printable_ascii(std::string_view s);
+
+// Reads each byte as the code point of the same number (ISO 8859-1) and returns UTF-8.
+std::string latin1_to_string(std::string_view bytes);
+
+// The first `n` characters of `s` (the whole text when shorter); never cuts a character.
+std::string take_chars(std::string_view s, std::size_t n);
+
+}  // namespace quiravel
