@@ -386,13 +386,13 @@ bool read(element e, Pacer& p) {
 // Parses one whole JSON text (RFC 8259, UTF-8, no byte-order mark, nothing after the value)
 // and reads it as `T`.
 template <class T>
-expected<T, JsonError> read_document(std::string_view bytes) {
+expected<T, JsonError> read_document(std::string_view bytes, bool padded = false) {
   simdjson::dom::parser parser;
   if (parser.allocate(bytes.size(), max_depth) != simdjson::SUCCESS) {
     return unexpected(JsonError{"out of memory"});
   }
   element root;
-  if (const auto err = parser.parse(bytes.data(), bytes.size(), true).get(root); err != simdjson::SUCCESS) {
+  if (const auto err = parser.parse(bytes.data(), bytes.size(), !padded).get(root); err != simdjson::SUCCESS) {
     return unexpected(JsonError{simdjson::error_message(err)});
   }
   T value{};
@@ -401,6 +401,8 @@ expected<T, JsonError> read_document(std::string_view bytes) {
 }
 
 }  // namespace
+
+const std::size_t json_padding = simdjson::SIMDJSON_PADDING;
 
 std::string account_data_to_json(const AccountData& d) {
   JsonWriter w(false, 64 + d.cards.size() * 420 + d.log.size() * 260 + d.queue.size() * 40);
@@ -425,6 +427,10 @@ std::string account_data_to_json(const AccountData& d) {
 
 expected<AccountData, JsonError> account_data_from_json(std::string_view bytes) {
   return read_document<AccountData>(bytes);
+}
+
+expected<AccountData, JsonError> account_data_from_json(const std::string& bytes) {
+  return read_document<AccountData>(bytes, bytes.capacity() - bytes.size() >= json_padding);
 }
 
 std::optional<std::string> settings_to_json(const Settings& s) {

@@ -18,8 +18,13 @@ struct JsonError {
   std::string what;
 };
 
+// The readers copy their input into a padded buffer unless it is a std::string whose spare
+// capacity already holds json_padding bytes: large files are best read into such a string.
+extern const std::size_t json_padding;
+
 std::string account_data_to_json(const AccountData& data);
 expected<AccountData, JsonError> account_data_from_json(std::string_view bytes);
+expected<AccountData, JsonError> account_data_from_json(const std::string& bytes);
 
 // None when a value has no text form (an `images_dir` that is not valid UTF-8).
 std::optional<std::string> settings_to_json(const Settings& settings);

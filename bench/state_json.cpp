@@ -1,0 +1,210 @@
+// Load and save of a large account archive (50,000 cards, 200,000 log entries) with our reader
+// and writer, side by side with nlohmann::json used the way a C++ developer would use it.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "bench_util.hpp"
+#include "model/keys.hpp"
+#include "model/records_json.hpp"
+
+namespace {
+
+using namespace quiravel;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr const char* bands[] = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"};
+constexpr const char* modes[][2] = {{"SSB", "USB"}, {"SSB", "LSB"}, {"CW", ""}, {"FT8", ""}, {"MFSK", "FT4"},
+                                    {"RTTY", ""}, {"PSK", "PSK31"}, {"FM", ""}};
+constexpr const char* countries[] = {"Italy", "Fed. Rep. of Germany", "United States", "Japan", "Spain",
+                                     "Brazil", "Asiatic Russia", "England", "Czech Republic", "Argentina"};
+
+std::string random_call(std::mt19937_64& rng) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string c;
+  const int prefix = 1 + static_cast<int>(rng() % 2);
+  for (int i = 0; i < prefix; ++i) c.push_back(letters[rng() % 26]);
+  c.push_back(static_cast<char>('0' + rng() % 10));
+  const int suffix = 1 + static_cast<int>(rng() % 3);
+  for (int i = 0; i < suffix; ++i) c.push_back(letters[rng() % 26]);
+  if (rng() % 20 == 0) c.append("/P");
+  return c;
+}
+
+Qso random_qso(std::mt19937_64& rng) {
+  Qso q;
+  q.call = random_call(rng);
+  q.when = make_date_time(2015 + static_cast<int>(rng() % 11), 1 + static_cast<unsigned>(rng() % 12),
+                          1 + static_cast<unsigned>(rng() % 28), static_cast<unsigned>(rng() % 24),
+                          static_cast<unsigned>(rng() % 60));
+  q.band = bands[rng() % std::size(bands)];
+  const auto& m = modes[rng() % std::size(modes)];
+  q.mode = m[0];
+  q.submode = m[1];
+  q.rst_sent = rng() % 2 ? "59" : "-12";
+  q.rst_rcvd = rng() % 3 ? "" : "57";
+  if (rng() % 3 == 0) q.msg = "Tnx for the nice QSO, 73 de " + q.call + " e buone feste!";
+  q.grid = rng() % 2 ? "JN45" : "FN31pr";
+  q.country = countries[rng() % std::size(countries)];
+  return q;
+}
+
+AccountData make_archive(std::size_t cards, std::size_t log) {
+  std::mt19937_64 rng(42);
+  AccountData d;
+  d.cards.reserve(cards);
+  for (std::size_t i = 0; i < cards; ++i) {
+    Card c;
+    c.qso = random_qso(rng);
+    c.swl = rng() % 20 == 0;
+    c.ag = rng() % 2 == 0;
+    c.received = date_of(c.qso.when);
+    c.confirm = static_cast<Status>(rng() % 4);
+    if (rng() % 4 == 0) c.sent_at = make_instant(2025, 6, 1, 12, 0, 0, 120'000'000);
+    if (rng() % 2 == 0) {
+      c.image = "/home/operator/Documents/Cartoline eQSL/IK2ABC/" + c.qso.call + "_20240315_1405_20m_FT8.jpg";
+    }
+    d.cards.push_back(std::move(c));
+  }
+  d.log.reserve(log);
+  for (std::size_t i = 0; i < log; ++i) d.log.push_back(LogEntry{random_qso(rng), rng() % 2 == 0});
+  for (std::size_t i = 0; i < cards / 10; ++i) d.queue.push_back(qso_match_key(d.cards[i].qso));
+  d.last_sync = make_instant(2026, 12, 1, 8, 30);
+  return d;
+}
+
+// --- the peer, used plainly ---------------------------------------------------------------
+
+ordered_json qso_to_nlohmann(const Qso& q) {
+  ordered_json j;
+  j["call"] = q.call;
+  j["when"] = format_date_time(q.when);
+  j["band"] = q.band;
+  j["mode"] = q.mode;
+  j["submode"] = q.submode;
+  j["prop_mode"] = q.prop_mode;
+  j["sat_name"] = q.sat_name;
+  j["rst_sent"] = q.rst_sent;
+  j["rst_rcvd"] = q.rst_rcvd;
+  j["msg"] = q.msg;
+  j["grid"] = q.grid;
+  j["country"] = q.country;
+  return j;
+}
+
+std::string save_with_nlohmann(const AccountData& d) {
+  ordered_json root;
+  ordered_json cards = ordered_json::array();
+  for (const Card& c : d.cards) {
+    ordered_json j;
+    j["qso"] = qso_to_nlohmann(c.qso);
+    j["swl"] = c.swl;
+    j["ag"] = c.ag;
+    j["received"] = c.received ? ordered_json(format_date(*c.received)) : ordered_json(nullptr);
+    j["confirm"] = status_name(c.confirm);
+    j["ignored"] = c.ignored;
+    j["sent_at"] = c.sent_at ? ordered_json(format_instant(*c.sent_at)) : ordered_json(nullptr);
+    j["note"] = c.note;
+    j["image"] = c.image ? ordered_json(*c.image) : ordered_json(nullptr);
+    j["image_error"] = c.image_error ? ordered_json(*c.image_error) : ordered_json(nullptr);
+    j["alt_mode"] = c.alt_mode;
+    cards.push_back(std::move(j));
+  }
+  root["cards"] = std::move(cards);
+  ordered_json log = ordered_json::array();
+  for (const LogEntry& e : d.log) log.push_back(ordered_json{{"qso", qso_to_nlohmann(e.qso)}, {"in_outbox", e.in_outbox}});
+  root["log"] = std::move(log);
+  root["queue"] = d.queue;
+  root["last_sync"] = d.last_sync ? ordered_json(format_instant(*d.last_sync)) : ordered_json(nullptr);
+  root["last_outbox"] = d.last_outbox ? ordered_json(format_instant(*d.last_outbox)) : ordered_json(nullptr);
+  return root.dump();
+}
+
+Qso qso_from_nlohmann(const json& j) {
+  Qso q;
+  q.call = j.value("call", "");
+  if (auto t = parse_date_time(j.value("when", "1970-01-01T00:00:00"))) q.when = *t;
+  q.band = j.value("band", "");
+  q.mode = j.value("mode", "");
+  q.submode = j.value("submode", "");
+  q.prop_mode = j.value("prop_mode", "");
+  q.sat_name = j.value("sat_name", "");
+  q.rst_sent = j.value("rst_sent", "");
+  q.rst_rcvd = j.value("rst_rcvd", "");
+  q.msg = j.value("msg", "");
+  q.grid = j.value("grid", "");
+  q.country = j.value("country", "");
+  return q;
+}
+
+AccountData load_with_nlohmann(const std::string& bytes) {
+  const json root = json::parse(bytes);
+  AccountData d;
+  for (const json& j : root.at("cards")) {
+    Card c;
+    c.qso = qso_from_nlohmann(j.at("qso"));
+    c.swl = j.value("swl", false);
+    c.ag = j.value("ag", false);
+    if (j.contains("received") && !j["received"].is_null()) c.received = parse_date(j["received"].get<std::string>());
+    const std::string status = j.value("confirm", "Unknown");
+    for (Status s : {Status::Unknown, Status::Unconfirmed, Status::Confirmed, Status::Gone}) {
+      if (status == status_name(s)) c.confirm = s;
+    }
+    c.ignored = j.value("ignored", false);
+    if (j.contains("sent_at") && !j["sent_at"].is_null()) c.sent_at = parse_instant(j["sent_at"].get<std::string>());
+    c.note = j.value("note", "");
+    if (j.contains("image") && !j["image"].is_null()) c.image = j["image"].get<std::string>();
+    if (j.contains("image_error") && !j["image_error"].is_null()) c.image_error = j["image_error"].get<std::string>();
+    c.alt_mode = j.value("alt_mode", false);
+    d.cards.push_back(std::move(c));
+  }
+  for (const json& j : root.at("log")) d.log.push_back(LogEntry{qso_from_nlohmann(j.at("qso")), j.value("in_outbox", false)});
+  for (const json& k : root.at("queue")) d.queue.push_back(k.get<std::string>());
+  if (!root.at("last_sync").is_null()) d.last_sync = parse_instant(root["last_sync"].get<std::string>());
+  if (!root.at("last_outbox").is_null()) d.last_outbox = parse_instant(root["last_outbox"].get<std::string>());
+  return d;
+}
+
+}  // namespace
+
+int main() {
+  using namespace quiravel::bench;
+  const AccountData data = make_archive(50'000, 200'000);
+  std::string bytes = account_data_to_json(data);
+  bytes.reserve(bytes.size() + json_padding);  // as a file loader reads it
+  if (const char* dump = std::getenv("QUIRAVEL_BENCH_DUMP")) {
+    if (FILE* f = std::fopen(dump, "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  const double mb = static_cast<double>(bytes.size()) / 1e6;
+  std::printf("archive: %zu cards, %zu log entries, %.1f MB of JSON\n\n", data.cards.size(), data.log.size(), mb);
+
+  // Both readers must agree before their times mean anything.
+  if (!(load_with_nlohmann(bytes) == *account_data_from_json(bytes))) {
+    std::puts("the two readers disagree");
+    return 1;
+  }
+
+  const int runs = 5;
+  const double our_load = best_seconds(runs, [&] { keep(account_data_from_json(bytes)); });
+  const double peer_load = best_seconds(runs, [&] { keep(load_with_nlohmann(bytes)); });
+  const double our_save = best_seconds(runs, [&] { keep(account_data_to_json(data)); });
+  const double peer_save = best_seconds(runs, [&] { keep(save_with_nlohmann(data)); });
+
+  std::printf("%-58s %12s %-6s\n", "figure", "value", "unit");
+  report("load, ours (bytes -> AccountData)", our_load * 1e3, "ms", "", true);
+  report("load, nlohmann::json (parse + read records)", peer_load * 1e3, "ms", "", true);
+  report("save, ours (AccountData -> bytes)", our_save * 1e3, "ms", "", true);
+  report("save, nlohmann::ordered_json (build + dump)", peer_save * 1e3, "ms", "", true);
+  report("load throughput, ours", mb / our_load, "MB/s", ">= 300 MB/s", mb / our_load >= 300);
+  report("save throughput, ours", mb / our_save, "MB/s", "", true);
+  report("load speed-up over nlohmann", peer_load / our_load, "x", ">= 5x", peer_load / our_load >= 5);
+  report("save speed-up over nlohmann", peer_save / our_save, "x", ">= 5x", peer_save / our_save >= 5);
+  return 0;
+}
