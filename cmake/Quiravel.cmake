@@ -42,7 +42,12 @@ function(quiravel_test name)
   target_compile_definitions(test_${name} PRIVATE
     QUIRAVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     QUIRAVEL_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name};${ARG_LABELS}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+  # gtest_discover_tests splits a list-valued property, so a second label would be lost; the
+  # extra labels go on the test folder instead, which gives them to every test in it.
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
 endfunction()
 
 # quiravel_fuzz(<name> <source> DEPS <targets>...)

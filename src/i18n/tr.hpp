@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace quiravel {
 
@@ -45,5 +46,17 @@ template <class... Args>
 std::string trf(std::string_view italian_template, const Args&... args) {
   return trf_list(italian_template, {TrArg(args)...});
 }
+
+#ifdef QUIRAVEL_I18N_TEST_HOOKS
+// Test builds only. While recording, every `tr` (and so every `trf`) that runs with English or
+// Spanish in force and finds no row for its text adds that Italian text to a set; UI tests use
+// it to prove that every text they drew has its row. Safe from any thread.
+void start_recording_missing_translations();  // empties the set and starts recording
+void stop_recording_missing_translations();
+std::vector<std::string> missing_translations();  // the recorded texts, sorted, each once
+
+// Whether this process has built the lookup map yet.
+bool translation_map_built() noexcept;
+#endif
 
 }  // namespace quiravel
