@@ -1,0 +1,100 @@
+#pragma once
+// The one state that the window and the worker share, and the records of its messages.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/copy_on_write.hpp"
+#include "country/country_table.hpp"
+#include "model/records.hpp"
+#include "model/time.hpp"
+#include "platform/clocks.hpp"
+
+namespace quiravel {
+
+// Kind of a message.
+enum class LogKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
+
+// A pending inbox request.
+enum class InboxRequest : std::uint8_t { Incremental = 0, Full = 1, None = 2 };
+
+// One contact to upload; `key` names the card it confirms (none for a log contact sent alone).
+struct PendingUpload {
+  Qso qso;
+  std::optional<std::string> key;
+
+  friend bool operator==(const PendingUpload&, const PendingUpload&) = default;
+};
+
+// One line of the activity log.
+struct ActivityEntry {
+  std::string text;  // already translated
+  Instant time;
+  LogKind kind = LogKind::Info;
+};
+
+// The latest message, shown as a notice for a few seconds after `shown_at`.
+struct StatusLine {
+  std::string text;
+  Instant time;
+  LogKind kind = LogKind::Info;
+  MonoTime shown_at;
+};
+
+// Longest the activity log grows.
+inline constexpr std::size_t activity_log_limit = 200;
+
+// Seconds the status line stays: 5, or 14 for an error.
+constexpr unsigned status_line_seconds(LogKind kind) noexcept { return kind == LogKind::Error ? 14 : 5; }
+
+// What the saving remembers during one run. Not saved.
+struct StorageState {
+  // State files that exist but could not be read (or a damaged one that could not be set
+  // aside): a save never overwrites them in this run, it counts as failed instead.
+  std::set<std::filesystem::path> protected_paths;
+  // A save failure was reported and no save has succeeded since: further failures are silent.
+  bool failure_reported = false;
+};
+
+using CardCountries = std::vector<std::string>;
+
+struct CoreState {
+  std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
+  std::filesystem::path data_dir;
+  Settings settings;
+  Pacer pacer;
+  // The active account's data. Read through `->`; change through `edit()`.
+  CopyOnWrite<AccountData> account_data;
+  std::deque<ActivityEntry> activity_log;  // newest first, at most activity_log_limit
+  std::deque<PendingUpload> upload_queue;
+  std::optional<std::string> password;     // the active account's, in memory only
+  std::optional<std::string> job_label;    // the running job's label; set while a job runs
+  std::optional<std::string> current_card_key;
+  std::optional<StatusLine> status_line;
+  std::uint64_t card_countries_version = 0;
+  std::shared_ptr<const CardCountries> card_countries = std::make_shared<const CardCountries>();
+  std::uint64_t data_version = 1;
+  std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
+  std::optional<Instant> retry_after;
+  std::optional<Instant> outbox_retry_after;
+  bool demo_mode = false;
+  bool screenshot_mode = false;
+  bool outbox_requested = false;
+  bool login_failed = false;
+  bool archive_dirty = false;
+  bool settings_dirty = false;
+  bool quit_requested = false;
+  bool country_file_requested = false;
+  bool keeping_awake = false;
+  InboxRequest inbox_request = InboxRequest::None;
+  StorageState storage;
+};
+
+}  // namespace quiravel

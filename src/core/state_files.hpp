@@ -1,0 +1,52 @@
+#pragma once
+// The state files in the data folder: building the CoreState at start, reading each file with
+// the damaged-file rule, and saving what is marked changed with a safe write.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/shared_state.hpp"
+#include "util/expected.hpp"
+
+namespace quiravel {
+
+inline constexpr std::string_view settings_file_name = "impostazioni.json";
+inline constexpr std::string_view pacer_file_name = "tempi.json";
+inline constexpr std::string_view country_file_name = "cty.dat";
+
+// The shared state as the program starts: settings (rules clamped, `active` lowered to the
+// list), pacing state, country table, the active account's archive and stored password.
+CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services);
+
+// `target` with its extension replaced by "tmp": where a safe write puts the bytes first.
+std::filesystem::path temporary_path(const std::filesystem::path& target);
+// `target` with its extension replaced by "rovinato-<unix seconds>.json".
+std::filesystem::path damaged_path(const std::filesystem::path& target, std::int64_t unix_seconds);
+
+// The safe write: folders created as needed, the bytes written whole to the temporary name and
+// flushed to the disk, then moved over the target. Safe to call without the lock (card images,
+// the country file).
+expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reading a state file. Missing: the defaults. Present but unreadable (after a few short
+// retries): the defaults, and the path is protected for this run. Unparsable: set aside under
+// its damaged name and the defaults (protected when it cannot be moved). A file read
+// successfully is no longer protected.
+Settings load_settings_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
+Pacer load_pacer_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
+AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
+
+// Writes what is marked changed (nothing in demo or screenshot mode), all under the held lock.
+// A file that fails keeps its change mark, so the next save tries again; the first failure of
+// a run of failures is reported with one error line, later ones are silent until a save
+// succeeds. Waits for a save running on another thread to finish.
+void save_dirty_state(Locked& state);
+
+// The same for the worker's periodic save, called without the lock: the lock is held only to
+// take the change marks and a snapshot of the data, and again to record the outcome; the
+// account archive is serialised and every file written after releasing it.
+void save_dirty_state_outside_lock(SharedState& shared);
+
+}  // namespace quiravel

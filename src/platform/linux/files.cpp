@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/files.hpp"
+
+namespace quiravel {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+  // Closes now, reporting the error that close may carry.
+  int close() noexcept {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& path, std::size_t spare_capacity) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return unexpected(errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return unexpected(ReadFailure::Unreadable);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + spare_capacity);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(ReadFailure::Unreadable);
+    }
+    if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(n) + spare_capacity) {
+      bytes.reserve(2 * (bytes.size() + static_cast<std::size_t>(n) + spare_capacity));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return unexpected(last_error());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(last_error());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return unexpected(last_error());
+  if (fd.close() != 0) return unexpected(last_error());
+  return {};
+}
+
+expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_error());
+  return {};
+}
+
+}  // namespace quiravel

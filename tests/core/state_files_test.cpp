@@ -1,0 +1,283 @@
+#include <atomic>
+#include <thread>
+
+#include "core_fixture.hpp"
+
+namespace quiravel::testing {
+namespace {
+
+constexpr std::string_view save_failed = "Non riesco a salvare l'archivio sul disco. Controlla lo spazio libero.";
+
+using StateFiles = CoreTest;
+
+std::size_t count_messages(Locked& st, std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(st->activity_log.begin(), st->activity_log.end(),
+                                                [&](const ActivityEntry& e) { return e.text == text; }));
+}
+
+TEST_F(StateFiles, FirstStartUsesDefaultsAndWritesNothing) {
+  auto shared = start();
+  Locked st = shared->lock();
+  EXPECT_EQ(st->settings, Settings{});
+  EXPECT_EQ(st->pacer, Pacer{});
+  EXPECT_EQ(st->account_data.get(), AccountData{});
+  EXPECT_EQ(active_account(st->settings), nullptr);
+  EXPECT_FALSE(archive_path(*st));
+  EXPECT_EQ(st->data_version, 2u);
+  EXPECT_FALSE(st->country_table);
+  ASSERT_TRUE(st->card_countries);
+  EXPECT_TRUE(st->card_countries->empty());
+  EXPECT_EQ(st->inbox_request, InboxRequest::None);
+  EXPECT_FALSE(st->password);
+  EXPECT_EQ(store->calls().read, 0u);
+  save_dirty_state(st);
+  EXPECT_TRUE(listing().empty());
+  EXPECT_EQ(images_folder(st), root_ / "Documenti" / "Cartoline eQSL");
+}
+
+TEST_F(StateFiles, StartReadsTheFilesOnDisk) {
+  Settings s = settings_with({{"N0CALL", ""}, {"N0CALL", "casa"}}, 7);
+  s.rules.gap_secs = 2;
+  write_settings(s);
+  Pacer p;
+  p.errors = 3;
+  write("tempi.json", pacer_to_json(p));
+  write_archive("N0CALL_casa", "second");
+  write_archive("N0CALL", "first");
+  std::ifstream mini(QUIRAVEL_TEST_DATA "/country/mini.dat", std::ios::binary);
+  std::ostringstream country;
+  country << mini.rdbuf();
+  write("cty.dat", country.str());
+  ASSERT_TRUE(store->write("N0CALL_casa", "pw"));
+
+  auto shared = start(true);
+  Locked st = shared->lock();
+  EXPECT_EQ(st->settings.active, 1u);
+  EXPECT_EQ(st->settings.rules.gap_secs, 11u);
+  EXPECT_EQ(st->pacer.errors, 3u);
+  EXPECT_EQ(loaded_marker(st), "second");
+  EXPECT_EQ(st->password, "pw");
+  EXPECT_TRUE(st->screenshot_mode);
+  ASSERT_TRUE(st->country_table);
+  EXPECT_EQ(st->country_table->names.front(), "Fed. Rep. of Germany");
+  EXPECT_EQ(images_folder(st), root_ / "Documenti" / "Cartoline eQSL" / "N0CALL_casa");
+  EXPECT_EQ(images_folder(*st, std::nullopt), dir / "Cartoline eQSL" / "N0CALL_casa");
+  st->settings.images_dir = "/srv/cards";
+  EXPECT_EQ(images_folder(st), fs::path("/srv/cards/N0CALL_casa"));
+}
+
+TEST_F(StateFiles, CountryFileWithoutEntitiesGivesNoTableAndStays) {
+  write("cty.dat", "nothing useful here;");
+  auto shared = start();
+  EXPECT_FALSE(shared->lock()->country_table);
+  EXPECT_EQ(listing(), std::vector<std::string>{"cty.dat"});
+}
+
+TEST_F(StateFiles, DamagedFilesAreSetAsideAndTheRestStillLoads) {
+  const std::int64_t now = clocks->utc_now().secs;
+  const std::string secs = std::to_string(now);
+  const struct {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    const char* aside;
+  } cases[] = {
+      {"opening brace only", "impostazioni.json", "{", "impostazioni.rovinato-"},
+      {"empty", "tempi.json", "", "tempi.rovinato-"},
+      {"byte-order mark", "impostazioni.json", "\xEF\xBB\xBF{}", "impostazioni.rovinato-"},
+      {"text after the value", "tempi.json", "{} x", "tempi.rovinato-"},
+      {"repeated key", "archivio-N0CALL.json", R"({"queue":[],"queue":[]})", "archivio-N0CALL.rovinato-"},
+  };
+  for (const auto& c : cases) {
+    fresh_folder();
+    Settings s = settings_with({{"N0CALL", ""}}, 0);
+    s.auto_sync_hours = 5;
+    if (std::string_view(c.file) != "impostazioni.json") write_settings(s);
+    write(c.file, c.bytes);
+    auto shared = start();
+    Locked st = shared->lock();
+    const std::string aside_name = std::string(c.aside) + secs + ".json";
+    EXPECT_FALSE(exists(c.file)) << c.what;
+    EXPECT_EQ(read(aside_name), c.bytes) << c.what;
+    if (std::string_view(c.file) != "impostazioni.json") {
+      EXPECT_EQ(st->settings.auto_sync_hours, 5u) << c.what;
+    }
+    EXPECT_TRUE(st->activity_log.empty()) << c.what;  // nothing is shown
+
+    // The name is free again: the next save writes a fresh file there.
+    st->archive_dirty = st->settings_dirty = true;
+    save_dirty_state(st);
+    EXPECT_TRUE(exists(c.file)) << c.what;
+    EXPECT_TRUE(st->activity_log.empty()) << c.what;
+  }
+}
+
+TEST_F(StateFiles, UnreadableOrStuckFilesAreNeverOverwritten) {
+  const std::string secs = std::to_string(clocks->utc_now().secs);
+  const struct {
+    const char* what;
+    bool archive;  // the archive rather than the settings file
+    bool stuck;    // damaged, and its damaged name is taken by a folder, so it cannot move
+  } cases[] = {
+      {"settings file is a folder", false, false},
+      {"archive is a folder", true, false},
+      {"damaged settings that cannot be set aside", false, true},
+      {"damaged archive that cannot be set aside", true, true},
+  };
+  for (const auto& c : cases) {
+    fresh_folder();
+    const std::string file = c.archive ? "archivio-N0CALL.json" : "impostazioni.json";
+    if (c.archive) write_settings(settings_with({{"N0CALL", ""}}, 0));
+    if (c.stuck) {
+      write(file, "{");
+      const std::string stem = c.archive ? "archivio-N0CALL" : "impostazioni";
+      write(stem + ".rovinato-" + secs + ".json/inside", "x");
+    } else {
+      write(file + "/inside", "x");
+    }
+    auto shared = start();
+    Locked st = shared->lock();
+    if (!c.stuck) {
+      EXPECT_EQ(clocks->slept(), std::chrono::milliseconds(200)) << c.what;  // retried briefly
+    }
+
+    for (int i = 0; i < 3; ++i) {
+      st->archive_dirty = st->settings_dirty = true;
+      save_dirty_state(st);
+    }
+    EXPECT_EQ(c.stuck ? read(file) : read(file + "/inside"), c.stuck ? "{" : "x") << c.what;
+    EXPECT_EQ(count_messages(st, save_failed), 1u) << c.what;  // once per run of failures
+    EXPECT_EQ(st->status_line->kind, LogKind::Error);
+    // The failed file keeps its mark for the next attempt; the other one was written.
+    EXPECT_TRUE(c.archive ? st->archive_dirty : st->settings_dirty) << c.what;
+    EXPECT_FALSE(c.archive ? st->settings_dirty : st->archive_dirty) << c.what;
+    EXPECT_TRUE(exists("tempi.json")) << c.what;
+  }
+}
+
+TEST_F(StateFiles, FailedWritesAreRetriedAndReportedOncePerRun) {
+  write_settings(settings_with({{"N0CALL", ""}}, 0));
+  auto shared = start();
+  Locked st = shared->lock();
+  write("tempi.tmp/block", "x");  // the safe write of tempi.json cannot make its temporary file
+  st->pacer.errors = 4;
+  st->settings.auto_sync_hours = 3;
+  st->settings_dirty = true;
+  save_dirty_state(st);
+  EXPECT_EQ(settings_from_json(read("impostazioni.json"))->auto_sync_hours, 3u);  // written all the same
+  EXPECT_FALSE(exists("tempi.json"));
+  EXPECT_TRUE(st->settings_dirty);
+  save_dirty_state(st);
+  EXPECT_EQ(count_messages(st, save_failed), 1u);
+
+  fs::remove_all(dir / "tempi.tmp");
+  save_dirty_state(st);
+  EXPECT_EQ(pacer_from_json(read("tempi.json"))->errors, 4u);
+  EXPECT_FALSE(st->settings_dirty);
+
+  // A new failure after a success is reported again.
+  write("archivio-N0CALL.tmp/block", "x");
+  st->archive_dirty = true;
+  save_dirty_state(st);
+  EXPECT_EQ(count_messages(st, save_failed), 2u);
+  EXPECT_TRUE(st->archive_dirty);
+}
+
+TEST_F(StateFiles, DemoAndScreenshotRunsWriteNothing) {
+  for (const bool screenshot : {false, true}) {
+    fresh_folder();
+    write_settings(settings_with({{"N0CALL", ""}}, 0));
+    auto shared = start(screenshot);
+    {
+      Locked st = shared->lock();
+      st->demo_mode = !screenshot;
+      st->archive_dirty = st->settings_dirty = true;
+      st->settings.auto_sync_hours = 1;
+      save_dirty_state(st);
+      EXPECT_TRUE(st->archive_dirty && st->settings_dirty);
+    }
+    save_dirty_state_outside_lock(*shared);
+    EXPECT_EQ(listing(), std::vector<std::string>{"impostazioni.json"});
+    EXPECT_EQ(settings_from_json(read("impostazioni.json"))->auto_sync_hours, 12u);
+  }
+}
+
+TEST_F(StateFiles, PasswordsNeverReachAFile) {
+  const std::string secret = "S3gr3to-Pässwort";
+  auto shared = start();
+  {
+    Locked st = shared->lock();
+    ASSERT_EQ(save_account(st, 0, {"N0CALL", "casa"}, secret), AccountSave::Saved);
+    st->settings.remember = false;
+    ASSERT_EQ(save_account(st, 0, {"N0CALL", "casa"}, secret), AccountSave::Saved);
+    st->account_data.edit().cards.emplace_back().qso.call = "K1ABC";
+    st->archive_dirty = true;
+    save_dirty_state(st);
+    st->archive_dirty = st->settings_dirty = true;
+  }
+  save_dirty_state_outside_lock(*shared);
+  ASSERT_TRUE(exists("archivio-N0CALL_casa.json"));
+  ASSERT_TRUE(exists("impostazioni.json"));
+  for (const auto& e : fs::recursive_directory_iterator(root_)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str().find(secret), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(shared->lock()->password, secret);
+}
+
+TEST_F(StateFiles, SaveOutsideTheLockWritesASnapshotWhileEditsGoOn) {
+  write_settings(settings_with({{"N0CALL", ""}}, 0));
+  auto shared = start();
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    while (!done.load()) save_dirty_state_outside_lock(*shared);
+  });
+  for (int i = 0; i < 300; ++i) {
+    Locked st = shared->lock();
+    st->account_data.edit().cards.emplace_back().qso.call = "C" + std::to_string(i);
+    st->archive_dirty = true;
+    if (i % 7 == 0) {
+      st->pacer.errors = static_cast<std::uint32_t>(i);
+      st->settings_dirty = true;
+    }
+  }
+  done = true;
+  saver.join();
+  save_dirty_state_outside_lock(*shared);
+  const auto archive = account_data_from_json(read("archivio-N0CALL.json"));
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->cards.size(), 300u);
+  EXPECT_EQ(archive->cards.back().qso.call, "C299");
+  EXPECT_EQ(pacer_from_json(read("tempi.json"))->errors, 294u);
+  Locked st = shared->lock();
+  EXPECT_FALSE(st->archive_dirty || st->settings_dirty);
+  EXPECT_TRUE(st->activity_log.empty());
+}
+
+TEST(CopyOnWrite, SnapshotKeepsItsValueAndEditsGoInPlaceWhenFree) {
+  CopyOnWrite<std::vector<int>> v(std::vector<int>{1, 2});
+  const std::vector<int>* before = &v.get();
+  v.edit().push_back(3);
+  EXPECT_EQ(&v.get(), before);  // nobody else reads: changed in place
+  auto snap = v.snapshot();
+  v.edit().push_back(4);
+  EXPECT_EQ(*snap, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(v.get(), (std::vector<int>{1, 2, 3, 4}));
+  snap.release();
+  const std::vector<int>* after = &v.get();
+  v.edit().push_back(5);
+  EXPECT_EQ(&v.get(), after);
+}
+
+TEST(StatePaths, DerivedNames) {
+  EXPECT_EQ(temporary_path("/d/impostazioni.json"), fs::path("/d/impostazioni.tmp"));
+  EXPECT_EQ(temporary_path("/d/cty.dat"), fs::path("/d/cty.tmp"));
+  EXPECT_EQ(damaged_path("/d/archivio-N0CALL_casa.json", 1740830400),
+            fs::path("/d/archivio-N0CALL_casa.rovinato-1740830400.json"));
+}
+
+}  // namespace
+}  // namespace quiravel::testing
