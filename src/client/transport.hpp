@@ -1,0 +1,64 @@
+#pragma once
+// One HTTPS exchange at a time, behind a small interface: the client builds requests and reads
+// outcomes; only the transport touches the network.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/client_error.hpp"
+#include "util/expected.hpp"
+
+namespace quiravel {
+
+struct HttpRequest {
+  enum class Method : std::uint8_t { Get, Post };
+  Method method = Method::Get;
+  std::string url;           // a checked https address
+  std::string content_type;  // POST only
+  std::string body;          // POST only, sent as it stands
+};
+
+struct HttpOutcome {
+  enum class Failure : std::uint8_t {
+    None,      // the whole body arrived
+    Transport, // no connection, TLS failure, time-out, or the body broke off
+    TooLarge,  // the body passed the size limit; reading stopped there
+  };
+  Failure failure = Failure::None;
+  long status = 0;   // the HTTP status; 0 when no answer header arrived
+  std::string body;  // what was read (decompressed)
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Runs one request; never throws.
+  virtual HttpOutcome perform(const HttpRequest& request) noexcept = 0;
+};
+
+struct TransportSettings {
+  std::string user_agent = "Quiravel/0.1";
+  std::chrono::milliseconds connect_timeout{20'000};
+  std::chrono::milliseconds total_timeout{240'000};
+  std::size_t body_limit = 314'572'800;  // bytes, counted after decompression
+#ifdef QUIRAVEL_TEST_HOOKS
+  std::string ca_file;                  // trust this CA file (tests: the fake service's CA)
+  std::vector<std::string> connect_to;  // libcurl connect-to entries "HOST:PORT:TO-HOST:TO-PORT"
+#endif
+};
+
+// The libcurl transport: https only, peer and host verified against the system CA store, no
+// redirects followed, one connection cache reused across requests. Fails (with libcurl's text)
+// when libcurl cannot be set up or has no TLS support.
+expected<std::unique_ptr<HttpTransport>, std::string> make_curl_transport(const TransportSettings& settings);
+
+// The body of an outcome, or the error it means: a transport failure is `Unreachable`; HTTP 429
+// and 5xx are `ServiceDown`; other statuses from 400 up are `Unexpected` "codice N"; a body
+// over the limit is `Unexpected` "risposta troppo grande". A status of 3xx is read as a page.
+expected<std::string, ClientError> read_response(HttpOutcome outcome);
+
+}  // namespace quiravel

@@ -1,0 +1,666 @@
+#include "fake_eqsl.hpp"
+
+#include <httplib.h>
+#include <stdlib.h>  // mkdtemp
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "pages.hpp"
+#include "tls_cert.hpp"
+#include "wire.hpp"
+
+namespace quiravel::fake {
+
+namespace {
+
+// The client's multipart bodies are recorded byte for byte, so the server must not parse them
+// itself: before routing, such a request's Content-Type is moved aside under this name and the
+// body then arrives whole in `req.body`.
+constexpr const char* moved_content_type = "X-Fake-Original-Content-Type";
+
+constexpr std::string_view inbox_title = "eQSL.cc DownloadInBox";
+constexpr std::string_view outbox_title = "eQSL.cc DownloadADIF";
+constexpr std::string_view card_title = "eQSL Card";
+constexpr std::string_view upload_title = "eQSL ImportADIF";
+
+std::string gzip(std::string_view data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+std::string strip_port(std::string host) {
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos) host.resize(colon);
+  return host;
+}
+
+// "MM/DD/YYYY" with an optional " HH:MM", as YYYYMMDDHHMM; `end_of_day` fills a missing time
+// with 23:59.
+std::optional<std::string> us_date(std::string_view s, bool end_of_day) {
+  if (s.size() != 10 && s.size() != 16) return std::nullopt;
+  if (s[2] != '/' || s[5] != '/') return std::nullopt;
+  std::string out = std::string(s.substr(6, 4)) + std::string(s.substr(0, 2)) + std::string(s.substr(3, 2));
+  if (s.size() == 16) {
+    if (s[10] != ' ' || s[13] != ':') return std::nullopt;
+    out += std::string(s.substr(11, 2)) + std::string(s.substr(14, 2));
+  } else {
+    out += end_of_day ? "2359" : "0000";
+  }
+  for (const char c : out) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return out;
+}
+
+int to_int(std::string_view s) {
+  int v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+    if (v > 1'000'000) return -1;
+  }
+  return s.empty() ? -1 : v;
+}
+
+bool known_band(std::string_view band) {
+  static const char* const bands[] = {"2190M", "630M", "560M", "160M", "80M", "60M", "40M",  "30M",
+                                      "20M",   "17M",  "15M",  "12M",  "10M", "6M",  "4M",   "2M",
+                                      "1.25M", "70CM", "33CM", "23CM", "13CM"};
+  const std::string b = upper(band);
+  for (const char* k : bands) {
+    if (b == k) return true;
+  }
+  return false;
+}
+
+void answer_html(httplib::Response& res, std::string page, int status = 200) {
+  res.status = status;
+  res.set_content(std::move(page), "text/html; charset=UTF-8");
+}
+
+}  // namespace
+
+std::string Request::field(std::string_view name) const {
+  for (const auto& [k, v] : fields) {
+    if (k == name) return v;
+  }
+  return {};
+}
+
+std::string Request::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (same_nocase(k, name)) return v;
+  }
+  return {};
+}
+
+bool Request::has_header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (same_nocase(k, name)) return true;
+  }
+  return false;
+}
+
+struct FakeEqsl::Impl {
+  std::filesystem::path temp_dir;
+  std::string ca_file;
+  std::unique_ptr<httplib::SSLServer> https;
+  std::unique_ptr<httplib::Server> trap;
+  std::thread https_thread;
+  std::thread trap_thread;
+  int https_port = -1;
+  int trap_port = -1;
+  std::atomic<bool> stopping{false};
+
+  mutable std::mutex mu;
+  std::vector<Account> accounts;
+  std::vector<Request> requests;
+  std::size_t trap_hits = 0;
+  std::deque<Fault> faults;
+  ImageLink link_style = ImageLink::Root;
+  std::string link_text;
+  bool throttling = false;
+  bool maintenance = false;
+  std::string country_file = sample_country_file();
+  std::map<std::string, std::string> files;  // path of a built ADIF file -> its text
+  std::uint64_t next_file = 1;
+  std::function<void(const Request&)> listener;
+
+  template <class F>
+  void locked(F&& change) {
+    std::lock_guard lock(mu);
+    change(*this);
+  }
+
+  // --- recording ---------------------------------------------------------------------------
+
+  static Request record_of(const httplib::Request& req) {
+    Request r;
+    r.method = req.method;
+    r.host = strip_port(req.get_header_value("Host"));
+    r.path = req.path;
+    r.target = req.target;
+    r.user_agent = req.get_header_value("User-Agent");
+    r.body = req.body;
+    for (const auto& [k, v] : req.headers) {
+      if (same_nocase(k, moved_content_type)) continue;
+      if (same_nocase(k, "Content-Type") && req.has_header(moved_content_type)) {
+        r.headers.emplace_back(k, req.get_header_value(moved_content_type));
+      } else {
+        r.headers.emplace_back(k, v);
+      }
+    }
+    r.content_type = r.header("Content-Type");
+    if (r.method == "GET") {
+      const std::size_t q = r.target.find('?');
+      if (q != std::string::npos) r.fields = parse_form(std::string_view(r.target).substr(q + 1));
+    } else if (r.content_type.starts_with("multipart/form-data")) {
+      for (auto& part : parse_multipart(r.body, multipart_boundary(r.content_type))) {
+        r.fields.emplace_back(std::move(part.name), std::move(part.content));
+      }
+    } else if (r.content_type.starts_with("application/x-www-form-urlencoded")) {
+      r.fields = parse_form(r.body);
+    }
+    return r;
+  }
+
+  std::optional<Fault> take_fault(std::string_view path) {
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+      if (path.find(it->path) != std::string_view::npos) {
+        Fault f = std::move(*it);
+        faults.erase(it);
+        return f;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // --- accounts ----------------------------------------------------------------------------
+
+  struct Login {
+    Account* account = nullptr;
+    std::string error;  // the message after "Error: " when the login fails
+  };
+
+  Login login(std::string_view call, std::string_view password, std::string_view nick, bool card_page) {
+    std::vector<Account*> matching;
+    for (auto& a : accounts) {
+      if (!call.empty() && same_nocase(a.call, call) && !password.empty() && a.password == password) {
+        matching.push_back(&a);
+      }
+    }
+    if (matching.empty()) return {nullptr, "No match on eQSL_User/eQSL_Pswd for this call sign."};
+    if (!nick.empty()) {
+      for (Account* a : matching) {
+        if (same_nocase(a->nick, nick)) return {a, {}};
+      }
+      return {nullptr, "No match on QTHNickname for this account."};
+    }
+    if (matching.size() > 1) {
+      if (card_page) return {nullptr, "Overlapping accounts share this call sign; pick one on the web site."};
+      return {nullptr, "Multiple accounts match Callsign/Password. Give the QTHNickname of one of them."};
+    }
+    return {matching.front(), {}};
+  }
+
+  std::string add_file(std::string_view user, std::string text) {
+    const std::string name = upper(user) + std::to_string(next_file++) + "e7a1.adi";
+    std::string safe;
+    for (const char c : name) safe.push_back(c == '/' ? '-' : c);
+    files["/downloadedfiles/" + safe] = std::move(text);
+    return "../downloadedfiles/" + safe;
+  }
+
+  // --- pages -------------------------------------------------------------------------------
+
+  void inbox(const Request& r, httplib::Response& res) {
+    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"), false);
+    if (who.account == nullptr) return answer_html(res, error_page(inbox_title, who.error));
+    std::string since = r.field("RcvdSince");
+    if (!since.empty()) since.resize(12, '0');
+    std::optional<std::string> lo;
+    std::optional<std::string> hi;
+    if (const std::string v = r.field("LimitDateLo"); !v.empty() && !(lo = us_date(v, false))) {
+      return answer_html(res, error_page(inbox_title, "Bad LimitDateLo: use MM/DD/YYYY."));
+    }
+    if (const std::string v = r.field("LimitDateHi"); !v.empty() && !(hi = us_date(v, true))) {
+      return answer_html(res, error_page(inbox_title, "Bad LimitDateHi: use MM/DD/YYYY."));
+    }
+    const bool unconfirmed_only = r.field("UnconfirmedOnly") == "1";
+    std::vector<InboxCard> chosen;
+    for (const auto& c : who.account->inbox) {
+      const std::string when = c.qso_date + c.time_on.substr(0, 4);
+      if (!since.empty() && c.received < since) continue;
+      if (unconfirmed_only && !c.unconfirmed) continue;
+      if (lo && when < *lo) continue;
+      if (hi && when > *hi) continue;
+      chosen.push_back(c);
+    }
+    if (chosen.empty()) return answer_html(res, no_entries_page(inbox_title));
+    const std::string link = add_file(who.account->call, inbox_adif(who.account->call, chosen));
+    answer_html(res, log_built_page(inbox_title, link, chosen.size()));
+  }
+
+  void outbox(const Request& r, httplib::Response& res) {
+    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"), false);
+    if (who.account == nullptr) return answer_html(res, error_page(outbox_title, who.error));
+    if (who.account->outbox.empty()) return answer_html(res, no_entries_page(outbox_title));
+    const std::string link = add_file(who.account->call, outbox_adif(who.account->call, who.account->outbox));
+    answer_html(res, log_built_page(outbox_title, link, who.account->outbox.size()));
+  }
+
+  std::string image_link(std::size_t index, Picture picture) const {
+    if (!link_text.empty()) return link_text;
+    const char* ext = picture == Picture::Png   ? "PNG"
+                      : picture == Picture::Gif ? "GIF"
+                      : picture == Picture::NotAnImage ? "HTM"
+                                                       : "JPG";
+    const std::string path = "CFFileServlet/_cf_image/_cfimg" + std::to_string(4100 + index) + "." + ext;
+    switch (link_style) {
+      case ImageLink::Root:
+        return "/" + path;
+      case ImageLink::DotDot:
+        return "../" + path;
+      case ImageLink::SubDomain:
+        return "https://" + std::string(image_host) + "/" + path;
+      case ImageLink::PlainHttp:
+        return "http://" + std::string(image_host) + "/" + path;
+    }
+    return "/" + path;
+  }
+
+  void card(const Request& r, httplib::Response& res) {
+    const Login who = login(r.field("Username"), r.field("Password"), {}, true);
+    if (who.account == nullptr) return answer_html(res, error_page(card_title, who.error));
+    const int year = to_int(r.field("QSOYear"));
+    const int month = to_int(r.field("QSOMonth"));
+    const int day = to_int(r.field("QSODay"));
+    const int hour = to_int(r.field("QSOHour"));
+    const int minute = to_int(r.field("QSOMinute"));
+    const auto& inbox = who.account->inbox;
+    for (std::size_t i = 0; i < inbox.size(); ++i) {
+      const InboxCard& c = inbox[i];
+      if (!same_nocase(c.call, r.field("CallsignFrom")) || !same_nocase(c.band, r.field("QSOBand"))) continue;
+      if (!same_nocase(c.mode, r.field("QSOMode")) && !(!c.submode.empty() && same_nocase(c.submode, r.field("QSOMode")))) {
+        continue;
+      }
+      if (c.qso_date.size() != 8 || c.time_on.size() < 4) continue;
+      if (to_int(c.qso_date.substr(0, 4)) != year || to_int(c.qso_date.substr(4, 2)) != month ||
+          to_int(c.qso_date.substr(6, 2)) != day || to_int(c.time_on.substr(0, 2)) != hour ||
+          to_int(c.time_on.substr(2, 2)) != minute) {
+        continue;
+      }
+      if (c.picture == Picture::Rejected) {
+        return answer_html(res, error_page(card_title, "This eQSL has been rejected by its recipient."));
+      }
+      if (c.picture == Picture::NoGraphic) {
+        return answer_html(res, error_page(card_title, "Graphic not available: the sender has no card design."));
+      }
+      return answer_html(res, card_page(image_link(i, c.picture), c.call, throttling));
+    }
+    answer_html(res, error_page(card_title, "I cannot find that log entry. Check date, time, band and mode."));
+  }
+
+  void upload(const Request& r, httplib::Response& res) {
+    if (!r.content_type.starts_with("multipart/form-data")) {
+      return answer_html(res, error_page(upload_title, "No file was uploaded."));
+    }
+    bool has_password = false;
+    for (const auto& [k, v] : r.fields) has_password = has_password || k == "EQSL_PSWD";
+    if (!has_password) return answer_html(res, error_page(upload_title, "Missing eQSL_Pswd field."));
+    const auto records = scan_adif(r.field("Filename"));
+    std::string nick;
+    if (!records.empty()) {
+      const auto n = records.front().find("APP_EQSL_QTH_NICKNAME");
+      if (n != records.front().end()) nick = n->second;
+    }
+    const Login who = login(r.field("EQSL_USER"), r.field("EQSL_PSWD"), nick, false);
+    if (who.account == nullptr) return answer_html(res, error_page(upload_title, who.error));
+
+    std::vector<std::string> warnings;
+    std::size_t added = 0;
+    for (const auto& rec : records) {
+      const auto get = [&](const char* name) {
+        const auto it = rec.find(name);
+        return it == rec.end() ? std::string() : it->second;
+      };
+      OutboxQso q{get("CALL"), get("QSO_DATE"), get("TIME_ON"), upper(get("BAND")), upper(get("MODE")),
+                  upper(get("SUBMODE")), get("RST_SENT")};
+      std::string missing;
+      for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE"}) {
+        if (get(name).empty() && missing.empty()) missing = name;
+      }
+      if (!missing.empty() || q.qso_date.size() != 8) {
+        warnings.push_back("Bad record: missing or bad " + (missing.empty() ? std::string("QSO_DATE") : missing));
+        continue;
+      }
+      const std::string about = "Y=" + q.qso_date.substr(0, 4) + " M=" + q.qso_date.substr(4, 2) +
+                                " D=" + q.qso_date.substr(6, 2) + " " + q.call + " " + q.band + " " + q.mode;
+      if (!known_band(q.band)) {
+        warnings.push_back(about + " Bad band");
+        continue;
+      }
+      bool duplicate = false;
+      for (const auto& o : who.account->outbox) {
+        duplicate = duplicate || (same_nocase(o.call, q.call) && o.qso_date == q.qso_date &&
+                                  o.time_on.substr(0, 4) == q.time_on.substr(0, 4) && o.band == q.band &&
+                                  o.mode == q.mode);
+      }
+      if (duplicate) {
+        warnings.push_back(about + " Duplicate");
+        continue;
+      }
+      who.account->outbox.push_back(std::move(q));
+      ++added;
+    }
+    answer_html(res, upload_reply(records.size(), added, warnings));
+  }
+
+  // Everything but the misbehaviours.
+  void answer(const Request& r, httplib::Response& res) {
+    const std::string& p = r.path;
+    if (p.starts_with("/qslcard/") && maintenance) {
+      return answer_html(res, error_page("eQSL.cc", "eQSL.cc is down for maintenance. Please try again in an hour."));
+    }
+    if (p == "/qslcard/DownloadInBox.cfm" && r.method == "GET") return inbox(r, res);
+    if (p == "/qslcard/DownloadADIF.cfm" && r.method == "GET") return outbox(r, res);
+    if (p == "/qslcard/GeteQSL.cfm" && r.method == "POST") return card(r, res);
+    if (p == "/qslcard/ImportADIF.cfm" && r.method == "POST") return upload(r, res);
+    if (p.starts_with("/downloadedfiles/")) {
+      const auto it = files.find(p);
+      if (it != files.end()) return res.set_content(it->second, "application/octet-stream");
+    }
+    if (p.starts_with("/CFFileServlet/_cf_image/")) {
+      const std::string ext = upper(p.substr(p.rfind('.') + 1));
+      if (ext == "JPG") return res.set_content(sample_jpeg(), "image/jpeg");
+      if (ext == "PNG") return res.set_content(sample_png(), "image/png");
+      if (ext == "GIF") return res.set_content(sample_gif(), "image/gif");
+      if (ext == "HTM") return answer_html(res, status_page(200));
+    }
+    if (p == "/cty/cty.dat") return res.set_content(country_file, "text/plain");
+    answer_html(res, status_page(404), 404);
+  }
+
+  // --- misbehaviours -----------------------------------------------------------------------
+
+  // Sends `bytes` with a declared length, never compressed again on the way.
+  void send_fixed(httplib::Response& res, std::string bytes, std::string content_type) {
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    res.set_content_provider(data->size(), content_type,
+                             [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(data->data() + offset, length);
+                             });
+  }
+
+  void apply(const Fault& f, httplib::Response& res) {
+    switch (f.kind) {
+      case Fault::Kind::Status:
+        return answer_html(res, status_page(f.status), f.status);
+      case Fault::Kind::Redirect:
+        res.set_redirect(f.text, 302);
+        return res.set_content("<HTML><BODY>Object moved <A HREF=\"" + f.text + "\">here</A></BODY></HTML>", "text/html");
+      case Fault::Kind::Page:
+        return answer_html(res, f.text);
+      case Fault::Kind::Oversize: {
+        const std::size_t size = f.size;
+        return res.set_content_provider(size, "application/octet-stream",
+                                        [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                          const std::string block(std::min<std::size_t>(length, 65536), 'x');
+                                          return sink.write(block.data(), block.size());
+                                        });
+      }
+      case Fault::Kind::OversizeChunked: {
+        auto sent = std::make_shared<std::size_t>(0);
+        const std::size_t size = f.size;
+        return res.set_chunked_content_provider("application/octet-stream",
+                                                [sent, size](std::size_t, httplib::DataSink& sink) {
+                                                  if (*sent >= size) {
+                                                    sink.done();
+                                                    return true;
+                                                  }
+                                                  const std::string block(std::min<std::size_t>(size - *sent, 65536), 'x');
+                                                  *sent += block.size();
+                                                  return sink.write(block.data(), block.size());
+                                                });
+      }
+      case Fault::Kind::OversizeGzip:
+        res.set_header("Content-Encoding", "gzip");
+        return send_fixed(res, gzip(std::string(f.size, 'x')), "text/html");
+      case Fault::Kind::Gzip:
+      case Fault::Kind::Abort:
+      case Fault::Kind::Stall:
+        break;
+    }
+  }
+
+  // Misbehaviours that change how the usual answer travels.
+  void wrap(const Fault& f, httplib::Response& res) {
+    std::string body = std::move(res.body);
+    res.body.clear();
+    std::string type = res.get_header_value("Content-Type");
+    if (type.empty()) type = "text/html";
+    if (f.kind == Fault::Kind::Gzip) {
+      res.set_header("Content-Encoding", "gzip");
+      return send_fixed(res, gzip(body), type);
+    }
+    auto data = std::make_shared<std::string>(std::move(body));
+    const auto delay = f.delay;
+    const bool stall = f.kind == Fault::Kind::Stall;
+    res.set_content_provider(
+        data->size(), type, [this, data, delay, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (stall) {
+            const auto until = std::chrono::steady_clock::now() + delay;
+            while (!stopping && std::chrono::steady_clock::now() < until) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return false;
+          }
+          if (offset > 0) return false;  // the second half never comes
+          return sink.write(data->data(), data->size() / 2);
+        });
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    Request r = record_of(req);
+    std::optional<Fault> fault;
+    std::function<void(const Request&)> tell;
+    {
+      std::lock_guard lock(mu);
+      requests.push_back(r);
+      tell = listener;
+      fault = take_fault(r.path);
+      const bool direct = fault && fault->kind != Fault::Kind::Gzip && fault->kind != Fault::Kind::Abort &&
+                          fault->kind != Fault::Kind::Stall;
+      if (direct) {
+        apply(*fault, res);
+      } else {
+        answer(r, res);
+      }
+    }
+    if (fault && (fault->kind == Fault::Kind::Gzip || fault->kind == Fault::Kind::Abort ||
+                  fault->kind == Fault::Kind::Stall)) {
+      wrap(*fault, res);
+    }
+    if (tell) tell(r);
+  }
+
+  static void wait_running(const httplib::Server& s) {
+    for (int i = 0; i < 5000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  void start() {
+    std::string dir = (std::filesystem::temp_directory_path() / "fake-eqsl-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("fake eQSL: cannot make a temporary folder");
+    temp_dir = dir;
+
+    const TestPki pki = make_test_pki({std::string(service_host), "eqsl.cc", "*.eqsl.cc", std::string(country_host),
+                                       "country-files.com", std::string(foreign_host)});
+    ca_file = (temp_dir / "ca.pem").string();
+    {
+      std::ofstream out(ca_file, std::ios::binary);
+      out << pki.ca_pem;
+      if (!out) throw std::runtime_error("cannot write " + ca_file);
+    }
+
+    https = std::make_unique<httplib::SSLServer>(pki.server_cert.get(), pki.server_key.get());
+    if (!https->is_valid()) throw std::runtime_error("fake eQSL: TLS server not valid");
+    https->set_tcp_nodelay(true);
+    https->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+      const std::string type = req.get_header_value("Content-Type");
+      if (type.starts_with("multipart/form-data")) {
+        // The request object is not const inside the server; see `moved_content_type`.
+        auto& editable = const_cast<httplib::Request&>(req);
+        editable.headers.erase("Content-Type");
+        editable.headers.emplace("Content-Type", "application/octet-stream");
+        editable.headers.emplace(moved_content_type, type);
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    https->Get(".*", handler);
+    https->Post(".*", handler);
+    https_port = https->bind_to_any_port("127.0.0.1");
+    if (https_port <= 0) throw std::runtime_error("fake eQSL: cannot bind");
+
+    trap = std::make_unique<httplib::Server>();
+    trap->set_tcp_nodelay(true);
+    const auto caught = [this](const httplib::Request&, httplib::Response& res) {
+      {
+        std::lock_guard lock(mu);
+        ++trap_hits;
+      }
+      res.set_content(sample_jpeg(), "image/jpeg");
+    };
+    trap->Get(".*", caught);
+    trap->Post(".*", caught);
+    trap_port = trap->bind_to_any_port("127.0.0.1");
+    if (trap_port <= 0) throw std::runtime_error("fake eQSL: cannot bind the trap");
+
+    https_thread = std::thread([this] { https->listen_after_bind(); });
+    trap_thread = std::thread([this] { trap->listen_after_bind(); });
+    wait_running(*https);
+    wait_running(*trap);
+  }
+
+  void stop() {
+    stopping = true;
+    for (auto* s : {static_cast<httplib::Server*>(https.get()), trap.get()}) {
+      if (s == nullptr) continue;
+      wait_running(*s);
+      s->stop();
+    }
+    if (https_thread.joinable()) https_thread.join();
+    if (trap_thread.joinable()) trap_thread.join();
+    std::error_code ec;
+    if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir, ec);
+  }
+};
+
+FakeEqsl::FakeEqsl() : impl_(std::make_unique<Impl>()) {
+  try {
+    impl_->start();
+  } catch (...) {
+    impl_->stop();
+    throw;
+  }
+}
+
+FakeEqsl::~FakeEqsl() { impl_->stop(); }
+
+int FakeEqsl::https_port() const noexcept { return impl_->https_port; }
+int FakeEqsl::trap_port() const noexcept { return impl_->trap_port; }
+const std::string& FakeEqsl::ca_file() const noexcept { return impl_->ca_file; }
+
+std::vector<std::string> FakeEqsl::connect_to() const {
+  return {":80:127.0.0.1:" + std::to_string(impl_->trap_port), "::127.0.0.1:" + std::to_string(impl_->https_port)};
+}
+
+std::string FakeEqsl::connect_to_text() const {
+  const auto list = connect_to();
+  return list[0] + "," + list[1];
+}
+
+void FakeEqsl::add_account(Account account) {
+  impl_->locked([&](Impl& i) { i.accounts.push_back(std::move(account)); });
+}
+
+Account FakeEqsl::account(std::string_view call, std::string_view nick) const {
+  std::lock_guard lock(impl_->mu);
+  for (const auto& a : impl_->accounts) {
+    if (same_nocase(a.call, call) && same_nocase(a.nick, nick)) return a;
+  }
+  return {};
+}
+
+void FakeEqsl::set_image_link(ImageLink style) {
+  impl_->locked([&](Impl& i) { i.link_style = style; });
+}
+
+void FakeEqsl::set_image_link_text(std::string link) {
+  impl_->locked([&](Impl& i) { i.link_text = std::move(link); });
+}
+
+void FakeEqsl::set_throttling(bool on) {
+  impl_->locked([&](Impl& i) { i.throttling = on; });
+}
+
+void FakeEqsl::set_maintenance(bool on) {
+  impl_->locked([&](Impl& i) { i.maintenance = on; });
+}
+
+void FakeEqsl::set_country_file(std::string text) {
+  impl_->locked([&](Impl& i) { i.country_file = std::move(text); });
+}
+
+void FakeEqsl::push_fault(Fault fault) {
+  impl_->locked([&](Impl& i) { i.faults.push_back(std::move(fault)); });
+}
+
+std::vector<Request> FakeEqsl::requests() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->requests;
+}
+
+std::vector<Request> FakeEqsl::requests_to(std::string_view host) const {
+  std::vector<Request> out;
+  for (auto& r : requests()) {
+    if (same_nocase(r.host, host)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void FakeEqsl::clear_requests() {
+  impl_->locked([&](Impl& i) { i.requests.clear(); });
+}
+
+std::size_t FakeEqsl::trap_requests() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->trap_hits;
+}
+
+void FakeEqsl::set_listener(std::function<void(const Request&)> listener) {
+  impl_->locked([&](Impl& i) { i.listener = std::move(listener); });
+}
+
+}  // namespace quiravel::fake

@@ -1,0 +1,76 @@
+// The fake eQSL service as a program: serves the scripted accounts until interrupted, and says
+// how to point the program (a build with test hooks) at it.
+//
+//   fake_eqsl [--cty FILE] [--quiet]
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "fake_eqsl.hpp"
+#include "sample_accounts.hpp"
+
+int main(int argc, char** argv) {
+  using namespace quiravel::fake;
+  std::string cty_path;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--cty") == 0 && i + 1 < argc) {
+      cty_path = argv[++i];
+    } else if (std::strcmp(argv[i], "--quiet") == 0) {
+      quiet = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--cty FILE] [--quiet]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  // The servers' threads inherit this mask, so only sigwait below sees the signals.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  try {
+    FakeEqsl fake;
+    for (auto& a : sample_accounts()) fake.add_account(std::move(a));
+    if (!cty_path.empty()) {
+      std::ifstream in(cty_path, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", cty_path.c_str());
+        return 1;
+      }
+      fake.set_country_file(text.str());
+    }
+    if (!quiet) {
+      fake.set_listener([](const Request& r) {
+        std::printf("%s %s %s\n", r.method.c_str(), r.host.c_str(), r.path.c_str());
+        std::fflush(stdout);
+      });
+    }
+    std::printf("Fake eQSL service on 127.0.0.1:%d (plain-HTTP trap on %d).\n", fake.https_port(), fake.trap_port());
+    std::printf("Start the program (a build with test hooks) with:\n");
+    std::printf("  QUIRAVEL_TEST_CA_FILE=%s\n", fake.ca_file().c_str());
+    std::printf("  QUIRAVEL_TEST_CONNECT_TO=%s\n", fake.connect_to_text().c_str());
+    std::printf("Accounts: N0CALL / segreta; IZ0ZZZ / segreta with the QTH nicknames Casa and Portatile.\n");
+    std::printf("Ctrl+C stops.\n");
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    if (fake.trap_requests() > 0) {
+      std::fprintf(stderr, "%zu plain-HTTP requests reached the trap.\n", fake.trap_requests());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fake_eqsl: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
