@@ -1,12 +1,11 @@
 #include "client/client_error.hpp"
 
-#include "build_config.hpp"
+#include "i18n/domain_texts.hpp"
 #include "i18n/tr.hpp"
 
 namespace quiravel {
 
 std::string client_error_text(const ClientError& e) {
-  const std::string domain = build::service_domain;
   switch (e.kind) {
     case ClientErrorKind::LoginRejected:
       return std::string(tr("eQSL non ha accettato nominativo o password. Controllali in Impostazioni."));
@@ -14,10 +13,10 @@ std::string client_error_text(const ClientError& e) {
       return std::string(
           tr("Hai più account eQSL con lo stesso nominativo: scrivi il nome del QTH in Impostazioni."));
     case ClientErrorKind::ServiceDown:
-      if (!e.text.empty()) return trf(domain + " è fermo: {}", e.text);
-      return std::string(tr(domain + " non risponde in questo momento."));
+      if (!e.text.empty()) return trf(service_down_text, e.text);
+      return std::string(tr(service_not_responding_text));
     case ClientErrorKind::Unreachable:
-      return std::string(tr("Non riesco a raggiungere " + domain + ". Controlla la connessione a Internet."));
+      return std::string(tr(service_unreachable_text));
     case ClientErrorKind::CardNotFound:
       return std::string(tr("eQSL non trova questa cartolina."));
     case ClientErrorKind::ImageUnavailable:

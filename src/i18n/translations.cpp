@@ -1296,6 +1296,16 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Mai inviati",
      "Never sent",
      "Nunca enviados"},
+    // Messages of safety checks that refuse a broken answer or a collision instead of going on.
+    {"risposta troppo grande",
+     "answer too large",
+     "respuesta demasiado grande"},
+    {"i dati da inviare contengono il separatore del modulo",
+     "the data to send contain the form boundary",
+     "los datos que se van a enviar contienen el separador del formulario"},
+    {"Un altro account salva i dati con lo stesso nome ({}): cambia il nominativo o il nick.",
+     "Another account keeps its data under the same name ({}): change the callsign or the nick.",
+     "Otra cuenta guarda sus datos con el mismo nombre ({}): cambia el indicativo o el nick."},
 });
 
 }  // namespace quiravel
