@@ -1,0 +1,85 @@
+#include "model/groups.hpp"
+
+#include "model/prefetch.hpp"
+
+namespace quiravel {
+
+namespace {
+
+// Bit g is set when the card is in group g of the page: every group rule lives here.
+unsigned group_bits(CardPage page, const Card& c, LogMatchKind log_kind, SwlMatchKind swl_kind) noexcept {
+  const bool gone = c.confirm == Status::Gone;
+  const bool sent = c.sent_at.has_value();
+  const auto bit = [](std::size_t g, bool in) { return in ? 1u << g : 0u; };
+  switch (page) {
+    case CardPage::Inbox:
+      return bit(0, !gone) | bit(1, c.confirm == Status::Confirmed) |
+             bit(2, c.confirm == Status::Unconfirmed && !c.ignored) | bit(3, !c.image.has_value() && !gone) |
+             bit(4, c.ignored) | bit(5, gone);
+    case CardPage::ToConfirm: {
+      if (c.confirm != Status::Unconfirmed || c.ignored || is_swl_report(c)) return 0;
+      if (sent) return bit(5, true);
+      return bit(0, true) | bit(1, log_kind == LogMatchKind::Exact) | bit(2, log_kind == LogMatchKind::TimeDiffers) |
+             bit(3, log_kind == LogMatchKind::BandModeDiffer) | bit(4, log_kind == LogMatchKind::NotInLog);
+    }
+    case CardPage::SwlReports: {
+      if (c.confirm != Status::Unconfirmed || !is_swl_report(c)) return 0;
+      if (sent) return bit(5, true);
+      if (c.ignored) return bit(4, true);
+      const bool on_air = swl_kind == SwlMatchKind::OnAir;
+      const bool other = swl_kind == SwlMatchKind::OtherBandMode;
+      return bit(0, true) | bit(1, on_air) | bit(2, other) | bit(3, !on_air && !other);
+    }
+  }
+  return 0;
+}
+
+unsigned group_bits_at(CardPage page, const std::vector<Card>& cards, std::size_t position,
+                       const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
+  if (position >= cards.size()) return 0;
+  return group_bits(page, cards[position], log_match_at(log_matches, position).kind,
+                    swl_match_at(swl_matches, position).kind);
+}
+
+}  // namespace
+
+bool is_to_confirm(const Card& card) noexcept {
+  return card.confirm == Status::Unconfirmed && !card.ignored && !card.sent_at.has_value();
+}
+
+bool card_in_group(CardPage page, std::size_t group, const std::vector<Card>& cards, std::size_t position,
+                   const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
+  if (group >= card_group_count) return false;
+  return ((group_bits_at(page, cards, position, log_matches, swl_matches) >> group) & 1u) != 0;
+}
+
+std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, std::size_t end,
+                                             const std::vector<Card>& cards, const std::vector<LogMatch>& log_matches,
+                                             const std::vector<SwlMatch>& swl_matches) {
+  std::vector<std::uint64_t> counts(end > first ? end - first : 0, 0);
+  if (counts.empty()) return counts;
+  // One pass over the cards; each card's groups come from the same rule as card_in_group.
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (i + records_ahead < cards.size()) prefetch_group_fields(cards[i + records_ahead]);
+    const unsigned bits = group_bits_at(page, cards, i, log_matches, swl_matches);
+    if (bits == 0) continue;
+    for (std::size_t g = first; g < end && g < card_group_count; ++g) {
+      if ((bits >> g) & 1u) ++counts[g - first];
+    }
+  }
+  return counts;
+}
+
+std::array<std::string_view, card_group_count> card_group_labels(CardPage page) noexcept {
+  switch (page) {
+    case CardPage::ToConfirm:
+      return {"Tutte", "Pronte", "Orario diverso", "Banda o modo", "Non nel log", "Inviate"};
+    case CardPage::SwlReports:
+      return {"Tutti", "Eri in aria", "Altra banda o modo", "Non eri in aria", "Ignorati", "Inviati"};
+    case CardPage::Inbox:
+      break;
+  }
+  return {"Tutte", "Confermate", "Da confermare", "Senza immagine", "Ignorate", "Tolte dal sito"};
+}
+
+}  // namespace quiravel

@@ -1,0 +1,144 @@
+#include "model/log_index.hpp"
+
+#include <utility>
+
+namespace quiravel {
+
+namespace {
+
+// Stable LSD radix sort by (seconds, nanoseconds), 11 bits a pass; a digit that is the same
+// for every entry costs no pass, so a few years of contacts take three passes.
+void radix_sort_by_time(std::vector<LogTime>& list) {
+  constexpr unsigned bits = 11;
+  constexpr std::size_t buckets = std::size_t{1} << bits;
+  constexpr unsigned nanos_digits = 3;  // 33 bits
+  constexpr unsigned secs_digits = 6;   // 66 bits
+  constexpr unsigned digits = nanos_digits + secs_digits;
+  const auto digit = [](const LogTime& e, unsigned d) -> std::size_t {
+    if (d < nanos_digits) return (e.nanos >> (d * bits)) & (buckets - 1);
+    const std::uint64_t key = static_cast<std::uint64_t>(e.secs) ^ (std::uint64_t{1} << 63);
+    return static_cast<std::size_t>(key >> ((d - nanos_digits) * bits)) & (buckets - 1);
+  };
+
+  std::vector<std::size_t> counts(digits * buckets, 0);
+  for (const LogTime& e : list) {
+    for (unsigned d = 0; d < digits; ++d) ++counts[d * buckets + digit(e, d)];
+  }
+  std::vector<LogTime> other(list.size());
+  for (unsigned d = 0; d < digits; ++d) {
+    std::size_t* c = counts.data() + d * buckets;
+    if (std::find(c, c + buckets, list.size()) != c + buckets) continue;  // one value for all
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(c[b], sum);
+    for (const LogTime& e : list) other[c[digit(e, d)]++] = e;
+    list.swap(other);
+  }
+}
+
+// Merges neighbouring runs that are already in time order, level by level. The left run of a
+// pair holds the earlier positions and std::merge prefers it on equal times, so the order is
+// stable.
+void merge_runs(std::vector<LogTime>& list, std::vector<std::size_t> starts) {
+  const auto by_when = [](const LogTime& a, const LogTime& b) { return a.when() < b.when(); };
+  std::vector<LogTime> other(list.size());
+  starts.push_back(list.size());
+  while (starts.size() > 2) {
+    std::vector<std::size_t> merged;
+    std::size_t i = 0;
+    for (; i + 2 < starts.size(); i += 2) {
+      merged.push_back(starts[i]);
+      std::merge(list.begin() + static_cast<std::ptrdiff_t>(starts[i]), list.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]),
+                 list.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]), list.begin() + static_cast<std::ptrdiff_t>(starts[i + 2]),
+                 other.begin() + static_cast<std::ptrdiff_t>(starts[i]), by_when);
+    }
+    if (i + 1 < starts.size()) {  // an odd run left over
+      merged.push_back(starts[i]);
+      std::copy(list.begin() + static_cast<std::ptrdiff_t>(starts[i]), list.end(), other.begin() + static_cast<std::ptrdiff_t>(starts[i]));
+    }
+    merged.push_back(list.size());
+    list.swap(other);
+    starts = std::move(merged);
+  }
+}
+
+// More runs than this and a log counts as being in no order; its readers stop counting there.
+constexpr std::size_t few_runs = 32;
+
+// Puts a list taken in log order into time order, given where its ascending runs start. A log
+// is mostly a few imports, each in time order: those runs are merged. A log in no order at all
+// goes through the radix sort. Both keep equal times in log order.
+void sort_by_time(std::vector<LogTime>& list, std::vector<std::size_t> run_starts) {
+  if (run_starts.size() > few_runs) {
+    radix_sort_by_time(list);
+  } else if (run_starts.size() > 1) {
+    merge_runs(list, std::move(run_starts));
+  }
+}
+
+// Appends the log's next entry to a list kept in log order, noting where a new ascending run
+// starts (counting no further than one run past `few_runs`).
+void append_in_log_order(std::vector<LogTime>& list, std::vector<std::size_t>& run_starts, DateTime when, std::size_t p) {
+  if (!list.empty() && when < list.back().when() && run_starts.size() <= few_runs) run_starts.push_back(p);
+  list.push_back(LogTime{when, p});
+}
+
+// The entries are large and read one after the other while little work is done on each, so
+// ask for the next ones early.
+constexpr std::size_t read_ahead = 16;
+
+}  // namespace
+
+std::vector<LogTime> sorted_log_times(const std::vector<LogEntry>& log) {
+  std::vector<LogTime> list;
+  list.reserve(log.size());
+  std::vector<std::size_t> run_starts = {0};
+  for (std::size_t p = 0; p < log.size(); ++p) {
+    if (p + read_ahead < log.size()) __builtin_prefetch(&log[p + read_ahead].qso.when);
+    append_in_log_order(list, run_starts, log[p].qso.when, p);
+  }
+  sort_by_time(list, std::move(run_starts));
+  return list;
+}
+
+std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std::int64_t window_secs) noexcept {
+  const DateTime from = add_seconds(t, -window_secs);
+  const auto it = std::partition_point(sorted.begin(), sorted.end(), [&](const LogTime& e) { return e.when() < from; });
+  return static_cast<std::size_t>(it - sorted.begin());
+}
+
+LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
+  // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
+  // writes to few places at once and the directory stays in the nearest cache, while a
+  // bucket is searched by time.
+  unsigned bits = 4;
+  while (bits < 12 && (std::size_t{1} << bits) < log.size() / 2) ++bits;
+  shift_ = 32 - bits;
+
+  // One pass over the log for the times and the calls.
+  by_time_.reserve(log.size());
+  std::vector<std::size_t> run_starts = {0};
+  std::vector<std::uint32_t> hashes(log.size());
+  directory_.assign((std::size_t{1} << bits) + 1, 0);
+  for (std::size_t p = 0; p < log.size(); ++p) {
+    if (p + read_ahead < log.size()) {
+      __builtin_prefetch(&log[p + read_ahead].qso.call);
+      __builtin_prefetch(&log[p + read_ahead].qso.when);
+    }
+    const Qso& q = log[p].qso;
+    append_in_log_order(by_time_, run_starts, q.when, p);
+    hashes[p] = call_hash(q.call);
+    ++directory_[(hashes[p] >> shift_) + 1];
+  }
+  sort_by_time(by_time_, std::move(run_starts));
+  for (std::size_t b = 1; b < directory_.size(); ++b) directory_[b] += directory_[b - 1];
+
+  // A counting sort by bucket over the time-sorted log keeps each bucket in time order.
+  entries_.reset(new CallEntry[log.size()]);  // every element is written below
+  std::vector<std::uint32_t> fill(directory_.begin(), directory_.end() - 1);
+  for (const LogTime& e : by_time_) {
+    const std::uint32_t h = hashes[e.position];
+    entries_[fill[h >> shift_]++] = CallEntry{e.secs, e.position, h};
+  }
+}
+
+}  // namespace quiravel

@@ -1,0 +1,239 @@
+#include "model/match.hpp"
+
+#include <algorithm>
+
+#include "model/keys.hpp"
+#include "model/prefetch.hpp"
+
+namespace quiravel {
+
+namespace {
+
+constexpr std::int64_t same_contact_minutes = 60;
+constexpr std::int64_t time_differs_minutes = 2160;  // 36 hours
+// Every entry whose minutes can lie within time_differs_minutes is within this many seconds.
+constexpr std::int64_t time_differs_reach_secs = (time_differs_minutes + 1) * 60;
+
+constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+std::int64_t magnitude(std::int64_t m) noexcept { return m < 0 ? -m : m; }
+
+// A candidate slot: keeps the offer nearest in time; between equally near offers, the one of
+// lower rank (the earlier log position, or the earlier place in the time-sorted log), so the
+// result does not depend on the order of the offers.
+struct Slot {
+  bool filled = false;
+  std::size_t index = 0;
+  std::int64_t minutes = 0;
+  std::size_t rank = 0;
+
+  void offer(std::size_t p, std::int64_t m, std::size_t r) noexcept {
+    const std::int64_t a = magnitude(m), held = magnitude(minutes);
+    if (!filled || a < held || (a == held && r < rank)) {
+      filled = true;
+      index = p;
+      minutes = m;
+      rank = r;
+    }
+  }
+};
+
+bool same_band_and_mode(const Qso& a, const Qso& b) noexcept { return a.band == b.band && modes_match(a, b); }
+
+// The three slots of one card's comparison with the log entries of its call.
+struct CardMatcher {
+  const Qso& card;
+  Slot exact, time_differs, band_mode;
+
+  void consider(const Qso& e, std::size_t p) noexcept {
+    const std::int64_t m = minutes_between(e.when, card.when);
+    const std::int64_t a = magnitude(m);
+    if (a > time_differs_minutes) return;
+    if (same_band_and_mode(e, card)) {
+      (a <= same_contact_minutes ? exact : time_differs).offer(p, m, p);
+    } else if (a <= same_contact_minutes) {
+      band_mode.offer(p, m, p);
+    }
+  }
+
+  // Exact first, then a near contact on another band or mode, then a far one.
+  LogMatch result(const std::vector<LogEntry>& log) const noexcept {
+    LogMatch r;
+    if (exact.filled) {
+      r.kind = LogMatchKind::Exact;
+      r.index = exact.index;
+      r.minutes = exact.minutes;
+    } else if (band_mode.filled) {
+      const Qso& e = log[band_mode.index].qso;
+      r.kind = LogMatchKind::BandModeDiffer;
+      r.index = band_mode.index;
+      r.minutes = band_mode.minutes;
+      r.band_differs = e.band != card.band;
+      r.mode_differs = !modes_match(e, card);
+    } else if (time_differs.filled) {
+      r.kind = LogMatchKind::TimeDiffers;
+      r.index = time_differs.index;
+      r.minutes = time_differs.minutes;
+    }
+    return r;
+  }
+};
+
+// What `swl_match` reads of every card: whether it is a report.
+void prefetch_swl_fields(const Card& c) noexcept {
+  __builtin_prefetch(&c.swl);
+  __builtin_prefetch(&c.qso.call);
+}
+
+SwlMatch swl_match(const Card& c, const std::vector<LogEntry>& log, std::span<const LogTime> by_time) {
+  if (!is_swl_report(c)) return {};
+  Slot on_air, other;
+  const DateTime until = add_seconds(c.qso.when, swl_window_secs);
+  for (std::size_t j = window_start_index(by_time, c.qso.when, swl_window_secs); j < by_time.size() && by_time[j].when() <= until; ++j) {
+    const std::size_t p = by_time[j].position;
+    const Qso& e = log[p].qso;
+    (same_band_and_mode(e, c.qso) ? on_air : other).offer(p, minutes_between(e.when, c.qso.when), j);
+  }
+  if (on_air.filled) return SwlMatch{SwlMatchKind::OnAir, on_air.index, on_air.minutes};
+  if (other.filled) return SwlMatch{SwlMatchKind::OtherBandMode, other.index, other.minutes};
+  return SwlMatch{SwlMatchKind::NotOnAir, 0, 0};
+}
+
+}  // namespace
+
+std::int64_t minutes_between(DateTime a, DateTime b) noexcept { return seconds_between(a, b) / 60; }
+
+LogMatch match_card_to_log(const Card& card, const std::vector<LogEntry>& log,
+                           std::span<const std::size_t> positions) {
+  CardMatcher m{card.qso, {}, {}, {}};
+  for (const std::size_t p : positions) {
+    if (p < log.size()) m.consider(log[p].qso, p);
+  }
+  return m.result(log);
+}
+
+std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const LogIndex& index) {
+  const std::vector<LogEntry>& log = index.log();
+  std::vector<LogMatch> out(cards.size());
+  // Cards go in small batches so that the memory reads of one batch overlap: first every
+  // card's part of the index, then the log entries near each card, then the comparisons.
+  constexpr std::size_t batch = 16;
+  std::uint32_t hashes[batch];
+  std::span<const LogIndex::CallEntry> near[batch];
+  for (std::size_t first = 0; first < cards.size(); first += batch) {
+    const std::size_t n = std::min(batch, cards.size() - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (first + batch + k < cards.size()) prefetch_call_and_time(cards[first + batch + k].qso);
+      hashes[k] = call_hash(cards[first + k].qso.call);
+      index.prefetch(hashes[k]);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      near[k] = index.near(hashes[k], cards[first + k].qso.when, time_differs_reach_secs);
+      bool any = false;
+      for (const LogIndex::CallEntry& e : near[k]) {
+        if (e.hash != hashes[k]) continue;
+        prefetch_compared_fields(log[e.position].qso);
+        any = true;
+      }
+      if (any) prefetch_compared_fields(cards[first + k].qso);  // band and modes only when needed
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const Qso& card = cards[first + k].qso;
+      CardMatcher m{card, {}, {}, {}};
+      for (const LogIndex::CallEntry& e : near[k]) {
+        if (e.hash == hashes[k] && log[e.position].qso.call == card.call) m.consider(log[e.position].qso, e.position);
+      }
+      out[first + k] = m.result(log);
+    }
+  }
+  return out;
+}
+
+std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
+  return match_cards_to_log(data.cards, LogIndex(data.log));
+}
+
+std::vector<SwlMatch> match_swl_reports(const std::vector<Card>& cards, const LogIndex& index) {
+  std::vector<SwlMatch> out;
+  out.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (i + records_ahead < cards.size()) prefetch_swl_fields(cards[i + records_ahead]);
+    out.push_back(swl_match(cards[i], index.log(), index.by_time()));
+  }
+  return out;
+}
+
+std::vector<SwlMatch> match_swl_reports(const AccountData& data) {
+  // The sort is needed only when some card is a report.
+  const bool any = std::any_of(data.cards.begin(), data.cards.end(), [](const Card& c) { return is_swl_report(c); });
+  const std::vector<LogTime> by_time = any ? sorted_log_times(data.log) : std::vector<LogTime>{};
+  std::vector<SwlMatch> out;
+  out.reserve(data.cards.size());
+  for (std::size_t i = 0; i < data.cards.size(); ++i) {
+    if (i + records_ahead < data.cards.size()) prefetch_swl_fields(data.cards[i + records_ahead]);
+    out.push_back(swl_match(data.cards[i], data.log, by_time));
+  }
+  return out;
+}
+
+std::string_view longest_call_part(std::string_view call) noexcept {
+  std::size_t best_start = 0, best_size = 0, start = 0;
+  for (std::size_t i = 0; i <= call.size(); ++i) {
+    if (i < call.size() && call[i] != '/') continue;
+    if (i - start >= best_size) {  // the later piece wins a tie
+      best_start = start;
+      best_size = i - start;
+    }
+    start = i + 1;
+  }
+  return call.substr(best_start, best_size);
+}
+
+bool is_swl_report(const Card& card) noexcept {
+  if (card.swl) return true;
+  const std::string_view k = card.qso.call;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    if (k[i] == '-' || (k[i] == 'S' && k.substr(i, 3) == "SWL")) return true;
+  }
+  const std::string_view q = longest_call_part(k);
+  if (!q.empty() && is_ascii_digit(q.back())) return true;
+  return std::none_of(q.begin(), q.end(), is_ascii_digit);
+}
+
+std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
+  std::vector<LogAnswer> out;
+  out.reserve(data.log.size());
+  for (std::size_t p = 0; p < data.log.size(); ++p) {
+    if (p + records_ahead < data.log.size()) __builtin_prefetch(&data.log[p + records_ahead].in_outbox);
+    out.push_back(data.log[p].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent);
+  }
+  const std::size_t n = std::min(data.cards.size(), matches.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + records_ahead < n) __builtin_prefetch(&data.cards[i + records_ahead].confirm);
+    const LogMatch& m = matches[i];
+    if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
+    switch (data.cards[i].confirm) {
+      case Status::Confirmed:
+        out[m.index] = LogAnswer::Answered;
+        break;
+      case Status::Unknown:
+      case Status::Unconfirmed:
+        // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
+        if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
+        break;
+      case Status::Gone:
+        break;
+    }
+  }
+  return out;
+}
+
+LogMatch log_match_at(const std::vector<LogMatch>& matches, std::size_t card) noexcept {
+  return card < matches.size() ? matches[card] : LogMatch{};
+}
+
+SwlMatch swl_match_at(const std::vector<SwlMatch>& matches, std::size_t card) noexcept {
+  return card < matches.size() ? matches[card] : SwlMatch{};
+}
+
+}  // namespace quiravel
