@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/records.hpp"
@@ -37,6 +38,9 @@ struct KeyHash {
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using KeyMap = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
+
+// A set of match keys (ticked rows, the keys found in an answer), with string_view look-ups.
+using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
 // Key maps of a card list and of a log: for a key given twice, the later position wins.
 KeyMap card_key_index(const std::vector<Card>& cards);

@@ -1,0 +1,232 @@
+#include "adif/convert.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "adif/trim.hpp"
+#include "model/text.hpp"
+
+namespace quiravel {
+
+namespace {
+
+// The record fields that fill a contact.
+enum Field : unsigned {
+  Call, QsoDate, TimeOn, Band, Freq, Mode, Submode, PropMode, SatName, RstSent, RstRcvd,
+  QslMsg, QslMsgIntl, Grid, Country, CountryIntl, FieldCount
+};
+
+constexpr std::string_view field_names[FieldCount] = {
+    "CALL", "QSO_DATE", "TIME_ON", "BAND", "FREQ", "MODE", "SUBMODE", "PROP_MODE", "SAT_NAME",
+    "RST_SENT", "RST_RCVD", "QSLMSG", "QSLMSG_INTL", "GRIDSQUARE", "COUNTRY", "COUNTRY_INTL"};
+
+// Looking up a field name: a record has some thirty names and most are not ours, so the
+// look-up hashes two bytes and the length into a table where our sixteen names do not collide,
+// then compares the name as two (possibly overlapping) machine words.
+constexpr std::size_t name_slots = 32;
+
+std::size_t name_slot(std::string_view name) noexcept {
+  const auto second = static_cast<unsigned char>(name[1]);
+  const auto last = static_cast<unsigned char>(name.back());
+  return (second + last * 13u + name.size() * 5u) & (name_slots - 1);
+}
+
+struct NameWords {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+};
+
+// Names of 4 to 12 bytes as two words: the first and last 4 bytes, or the first and last 8.
+NameWords words_of(std::string_view name) noexcept {
+  NameWords w;
+  if (name.size() >= 8) {
+    std::memcpy(&w.head, name.data(), 8);
+    std::memcpy(&w.tail, name.data() + name.size() - 8, 8);
+  } else {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, name.data(), 4);
+    std::memcpy(&tail, name.data() + name.size() - 4, 4);
+    w.head = head;
+    w.tail = tail;
+  }
+  return w;
+}
+
+struct NameEntry {
+  NameWords words;
+  std::size_t size = 0;
+  Field field = FieldCount;
+};
+
+const std::array<NameEntry, name_slots> name_table = [] {
+  std::array<NameEntry, name_slots> table{};
+  for (unsigned f = 0; f < FieldCount; ++f) {
+    const std::string_view name = field_names[f];
+    table[name_slot(name)] = NameEntry{words_of(name), name.size(), static_cast<Field>(f)};
+  }
+  return table;
+}();
+
+// The field a name stands for, or FieldCount for a name the contact does not use.
+Field classify(std::string_view name) noexcept {
+  if (name.size() < 4 || name.size() > 12) return FieldCount;
+  const NameEntry& e = name_table[name_slot(name)];
+  if (e.size != name.size()) return FieldCount;
+  const NameWords w = words_of(name);
+  return (w.head == e.words.head && w.tail == e.words.tail) ? e.field : FieldCount;
+}
+
+using Values = std::string_view[FieldCount];
+
+// One two-byte piece of TIME_ON: an unsigned decimal number that may begin with "+"; a piece
+// that is missing or does not read counts as 0.
+unsigned time_piece(std::string_view t, std::size_t at) noexcept {
+  if (t.size() < at + 2) return 0;
+  const char a = t[at];
+  const char b = t[at + 1];
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (a == '+') return digit(b) ? static_cast<unsigned>(b - '0') : 0;
+  if (digit(a) && digit(b)) return static_cast<unsigned>((a - '0') * 10 + (b - '0'));
+  return 0;
+}
+
+std::string_view first_present(std::string_view preferred, std::string_view fallback) noexcept {
+  return preferred.empty() ? fallback : preferred;
+}
+
+// Fills `q` (a default contact) from the values; false when they make no usable contact.
+bool build_qso(const Values& v, Qso& q) {
+  if (v[Call].empty()) return false;
+  const std::optional<Date> date = parse_adif_date(v[QsoDate]);
+  if (!date) return false;
+  const unsigned hour = time_piece(v[TimeOn], 0);
+  const unsigned minute = time_piece(v[TimeOn], 2);
+  if (hour > 23 || minute > 59) return false;
+
+  // `q` starts empty, so empty values need no assignment.
+  const auto set = [](std::string& out, std::string_view value) {
+    if (!value.empty()) out = value;
+  };
+  const auto set_upper = [](std::string& out, std::string_view value) {
+    if (!value.empty()) {
+      out = value;
+      ascii_upper_in_place(out);
+    }
+  };
+  set_upper(q.call, v[Call]);
+  q.when = make_date_time(static_cast<int>(date->year()), static_cast<unsigned>(date->month()),
+                          static_cast<unsigned>(date->day()), hour, minute);
+  if (!v[Band].empty()) {
+    q.band = v[Band];
+    ascii_lower_in_place(q.band);
+  } else {
+    set(q.band, band_for_frequency(v[Freq]));
+  }
+  set_upper(q.mode, v[Mode]);
+  set_upper(q.submode, v[Submode]);
+  set_upper(q.prop_mode, v[PropMode]);
+  set(q.sat_name, v[SatName]);
+  set(q.rst_sent, v[RstSent]);
+  set(q.rst_rcvd, v[RstRcvd]);
+  set(q.msg, first_present(v[QslMsgIntl], v[QslMsg]));
+  set(q.grid, v[Grid]);
+  const std::string_view country = adif_text::trim_value(first_present(v[CountryIntl], v[Country]));
+  if (!country.empty()) q.country = country_title_case(country);
+  return true;
+}
+
+std::optional<Qso> build_qso(const Values& v) {
+  Qso q;
+  if (!build_qso(v, q)) return std::nullopt;
+  return q;
+}
+
+void gather(const AdifFields& record, Values& v) noexcept {
+  for (const AdifField& field : record) {
+    const Field f = classify(field.name);
+    if (f != FieldCount) v[f] = field.value;  // a later field of the same name wins
+  }
+}
+
+// The "<EOR" tags of `bytes` in any letter case: an upper bound of its records. Counted in
+// blocks of at most 255 bytes with a one-byte counter, which the compiler vectorises.
+std::size_t count_record_ends(std::string_view bytes) noexcept {
+  if (bytes.size() < 4) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t last = bytes.size() - 3;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < last) {
+    const std::size_t stop = std::min(last, i + 255);
+    unsigned char block = 0;
+    for (; i < stop; ++i) {
+      block = static_cast<unsigned char>(block + ((b[i] == '<') & ((b[i + 1] | 0x20) == 'e') &
+                                                  ((b[i + 2] | 0x20) == 'o') & ((b[i + 3] | 0x20) == 'r')));
+    }
+    count += block;
+  }
+  return count;
+}
+
+// Room to reserve for the contacts of `bytes`, so that a large log is not copied as its list
+// grows (which would briefly need twice the list's memory). The records of the first MiB
+// scaled to the whole input, plus an eighth: counting a large input whole would add a sixth
+// to the import's time, and an estimate that falls short only lets the list grow.
+std::size_t expected_records(std::string_view bytes) noexcept {
+  constexpr std::size_t sample = std::size_t{1} << 20;
+  if (bytes.size() <= 2 * sample) return count_record_ends(bytes);
+  const std::size_t in_sample = count_record_ends(bytes.substr(0, sample));
+  if (in_sample == 0) return count_record_ends(bytes);
+  const std::size_t scaled = static_cast<std::size_t>(static_cast<double>(in_sample) *
+                                                      (static_cast<double>(bytes.size()) / static_cast<double>(sample)));
+  return scaled + scaled / 8 + 16;
+}
+
+}  // namespace
+
+std::optional<Qso> adif_record_to_qso(const AdifRecord& record) {
+  Values v{};
+  for (unsigned f = 0; f < FieldCount; ++f) {
+    const auto it = record.find(field_names[f]);
+    if (it != record.end()) v[f] = it->second;
+  }
+  return build_qso(v);
+}
+
+std::optional<Qso> adif_record_to_qso(const AdifFields& record) {
+  Values v{};
+  gather(record, v);
+  return build_qso(v);
+}
+
+std::vector<Qso> read_adif_qsos(std::string_view bytes) {
+  std::vector<Qso> qsos;
+  qsos.reserve(expected_records(bytes));
+  read_adif(bytes, [&qsos](const AdifFields& record) {
+    Values v{};
+    gather(record, v);
+    // Built in place: a contact is some 370 bytes, and moving it costs as much as filling it.
+    if (!build_qso(v, qsos.emplace_back())) qsos.pop_back();
+  });
+  return qsos;
+}
+
+std::optional<Date> parse_adif_date(std::string_view text) {
+  const std::string_view t = adif_text::trim_value(text);
+  if (t.size() != 8) return std::nullopt;
+  unsigned digits[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (t[k] < '0' || t[k] > '9') return std::nullopt;
+    digits[k] = static_cast<unsigned>(t[k] - '0');
+  }
+  const unsigned y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const unsigned m = digits[4] * 10 + digits[5];
+  const unsigned d = digits[6] * 10 + digits[7];
+  if (!is_valid_date(y, m, d)) return std::nullopt;
+  return Date{std::chrono::year{static_cast<int>(y)}, std::chrono::month{m}, std::chrono::day{d}};
+}
+
+}  // namespace quiravel

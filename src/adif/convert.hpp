@@ -1,0 +1,37 @@
+#pragma once
+// From ADIF records to contacts: the fields that fill a `Qso`, the band of a frequency, the
+// date form and the title case of country names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/reader.hpp"
+#include "model/records.hpp"
+#include "model/time.hpp"
+
+namespace quiravel {
+
+// The contact of a record, or none when the record is unusable: no CALL, a QSO_DATE that does
+// not read, or a TIME_ON whose hour is above 23 or whose minute is above 59.
+std::optional<Qso> adif_record_to_qso(const AdifRecord& record);
+std::optional<Qso> adif_record_to_qso(const AdifFields& record);
+
+// Every usable record of `bytes` as a contact, in order, converted as it is read.
+std::vector<Qso> read_adif_qsos(std::string_view bytes);
+
+// A date written YYYYMMDD: after trimming, exactly eight ASCII digits forming a real date.
+std::optional<Date> parse_adif_date(std::string_view text);
+
+// The band ("20m") whose range holds the frequency in MHz written in `freq` ("," read as "."),
+// or the empty view when the text is not a plain decimal number or no band holds it.
+std::string_view band_for_frequency(std::string_view freq);
+
+// A country name as shown: when `s` holds no lower-case letter, each word's first character in
+// upper case and the rest in lower case ("BOSNIA-HERZEGOVINA" -> "Bosnia-Herzegovina");
+// otherwise `s` unchanged. Letters, digits and "'" make up words. Case changes cover Latin-1,
+// Latin Extended-A, Greek and Cyrillic; other characters stay as they are.
+std::string country_title_case(std::string_view s);
+
+}  // namespace quiravel

@@ -1,0 +1,461 @@
+// The client against the fake service: real libcurl, real TLS with verification, loopback only.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>  // setenv
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "adif/reader.hpp"
+#include "build_config.hpp"
+#include "client/client.hpp"
+#include "fake_eqsl/client_for_fake.hpp"
+#include "fake_eqsl/fake_eqsl.hpp"
+#include "fake_eqsl/sample_accounts.hpp"
+
+namespace quiravel {
+namespace {
+
+using fake::Fault;
+using fake::ImageLink;
+using fake::Picture;
+
+const std::string pw = "p&s=w+r%d#\xC3\xBC \xC3\xA9";  // p&s=w+r%d#ü é
+const std::string pw_encoded = "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9";
+const std::string country_url = build::country_url;
+
+Qso qso(std::string call, DateTime when, std::string band, std::string mode, std::string submode = {}) {
+  Qso q;
+  q.call = std::move(call);
+  q.when = when;
+  q.band = std::move(band);
+  q.mode = std::move(mode);
+  q.submode = std::move(submode);
+  return q;
+}
+
+// The contacts of the cards below, as the program stores them.
+const Qso dl1abc = qso("DL1ABC", make_date_time(2023, 11, 5, 12, 28), "40m", "MFSK", "FT4");
+const Qso ja1zzz = qso("JA1ZZZ", make_date_time(2023, 11, 12, 7, 15), "20m", "SSB", "USB");
+const Qso i2xyz = qso("I2XYZ", make_date_time(2023, 12, 1, 19, 0), "80m", "CW");
+const Qso ea3qrp = qso("EA3QRP", make_date_time(2024, 3, 10, 22, 10), "30m", "MFSK", "JS8");
+const Qso vk2aaa = qso("VK2AAA", make_date_time(2024, 4, 2, 6, 33), "15m", "FT8");
+const Qso oe5dx = qso("OE5DX", make_date_time(2024, 5, 20, 11, 2), "17m", "RTTY");
+
+std::size_t record_count(const std::string& adif) {
+  std::size_t n = 0;
+  for (std::size_t p = 0; (p = adif.find("<EOR>", p)) != std::string::npos; ++p) ++n;
+  return n;
+}
+
+Fault fault(Fault::Kind kind, std::string path, int status = 200, std::string text = {}, std::size_t size = 0) {
+  Fault f;
+  f.kind = kind;
+  f.path = std::move(path);
+  f.status = status;
+  f.text = std::move(text);
+  f.size = size;
+  return f;
+}
+
+std::string error_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Account main;
+    main.call = "N0CALL";
+    main.password = pw;
+    main.inbox = {
+        fake::inbox_card("DL1ABC", "20231105", "1228", "40M", "MFSK", "FT4", "202401200830", Picture::Jpeg),
+        fake::inbox_card("JA1ZZZ", "20231112", "0715", "20M", "SSB", "USB", "202401210910", Picture::Png),
+        fake::inbox_card("I2XYZ", "20231201", "1900", "80M", "CW", "", "202402221015", Picture::Gif),
+        fake::inbox_card("EA3QRP", "20240310", "2210", "30M", "MFSK", "JS8", "202403110700", Picture::Rejected),
+        fake::inbox_card("VK2AAA", "20240402", "0633", "15M", "FT8", "", "202404030815", Picture::NoGraphic),
+        fake::inbox_card("OE5DX", "20240520", "1102", "17M", "RTTY", "", "202405210600", Picture::NotAnImage),
+    };
+    main.inbox[1].unconfirmed = false;
+    main.outbox = {{"I2XYZ", "20231201", "1900", "80M", "CW", "", "599"}};
+    fake.add_account(main);
+    fake::Account home;
+    home.call = "IZ0ZZZ";
+    home.password = pw;
+    home.nick = "Casa Mare";
+    home.inbox = {fake::inbox_card("OK1XYZ", "20240211", "1111", "40M", "SSB", "", "202402120900", Picture::Png)};
+    fake.add_account(home);
+    home.nick = "Portatile";
+    fake.add_account(home);
+    client = fake::client_for(fake);
+  }
+
+  void TearDown() override { EXPECT_EQ(fake.trap_requests(), 0u) << "a plain-HTTP request was made"; }
+
+  std::unique_ptr<Client> client_with(const std::function<void(ClientOptions&)>& change) {
+    ClientOptions o = fake::client_options_for(fake);
+    change(o);
+    return fake::client_for(fake, std::move(o));
+  }
+
+  fake::FakeEqsl fake;
+  std::unique_ptr<Client> client;
+  const Credentials who{"N0CALL", pw, ""};
+};
+
+// Every request as it arrives, byte for byte; the password intact wherever the service wants
+// it; a GET made after a POST on the same handle carries nothing of the POST.
+TEST_F(ClientTest, RequestShapes) {
+  client = client_with([](ClientOptions& o) { o.base_url += "//"; });
+  EXPECT_EQ(client->base_url(), build::service_url);
+  const std::string adif = "<CALL:6>DL1ABC <QSO_DATE:8>20231105 <TIME_ON:4>1228 <BAND:3>40M <MODE:4>MFSK <EOR>\r\n";
+
+  const auto image = client->fetch_card_image(who, dl1abc, "FT4");
+  ASSERT_TRUE(image.has_value()) << error_of(image.error());
+  const auto log = client->download_log(inbox_page, {"IZ0ZZZ", pw, "Casa Mare"}, {{"RcvdSince", "202401010000"}});
+  ASSERT_TRUE(log.has_value()) << error_of(log.error());
+  const auto report = client->upload_adif(who, adif);
+  ASSERT_TRUE(report.has_value()) << error_of(report.error());
+  const auto cty = client->download_country_file(country_url);
+  ASSERT_TRUE(cty.has_value()) << error_of(cty.error());
+  const auto outbox = client->download_log(outbox_page, who, {});
+  ASSERT_TRUE(outbox.has_value()) << error_of(outbox.error());
+
+  EXPECT_EQ(std::string(image->bytes.begin(), image->bytes.end()), fake::sample_jpeg());
+  EXPECT_EQ(image->ext, "jpg");
+  EXPECT_NE(log->find("<CALL:6>OK1XYZ"), std::string::npos);
+  EXPECT_EQ(*cty, fake::sample_country_file());
+
+  const auto seen = fake.requests();
+  ASSERT_EQ(seen.size(), 8u);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.user_agent, "Quiravel/0.1") << r.target;
+    EXPECT_FALSE(r.has_header("Expect")) << r.target;
+  }
+  const auto& card = seen[0];
+  EXPECT_EQ(card.method + " " + card.host + " " + card.target, "POST www.eqsl.cc /qslcard/GeteQSL.cfm");
+  EXPECT_EQ(card.content_type, "application/x-www-form-urlencoded");
+  EXPECT_EQ(card.body, "Username=N0CALL&Password=" + pw_encoded +
+                           "&CallsignFrom=DL1ABC&QSOYear=2023&QSOMonth=11&QSODay=05&QSOHour=12&QSOMinute=28"
+                           "&QSOBand=40m&QSOMode=FT4");
+  EXPECT_EQ(card.field("Password"), pw);
+
+  const auto& picture = seen[1];
+  EXPECT_EQ(picture.method + " " + picture.host + " " + picture.target,
+            "GET www.eqsl.cc /CFFileServlet/_cf_image/_cfimg4100.JPG");
+
+  const auto& inbox = seen[2];
+  EXPECT_EQ(inbox.method + " " + inbox.host + " " + inbox.target,
+            "GET www.eqsl.cc /qslcard/DownloadInBox.cfm?UserName=IZ0ZZZ&Password=" + pw_encoded +
+                "&QTHNickname=Casa%20Mare&RcvdSince=202401010000");
+  EXPECT_EQ(inbox.field("Password"), pw);
+  EXPECT_EQ(seen[3].method + " " + seen[3].host, "GET www.eqsl.cc");
+  EXPECT_TRUE(seen[3].path.starts_with("/downloadedfiles/")) << seen[3].path;
+
+  const auto& upload = seen[4];
+  EXPECT_EQ(upload.method + " " + upload.host + " " + upload.target, "POST www.eqsl.cc /qslcard/ImportADIF.cfm");
+  EXPECT_EQ(upload.content_type, "multipart/form-data; boundary=----QuiravelConfine7d1f");
+  EXPECT_EQ(upload.body, multipart_body("N0CALL", pw, adif));
+  EXPECT_EQ(upload.field("EQSL_PSWD"), pw);
+  EXPECT_EQ(upload.field("Filename"), adif);
+
+  EXPECT_EQ(seen[5].method + " " + seen[5].host + " " + seen[5].target, "GET www.country-files.com /cty/cty.dat");
+  EXPECT_EQ(seen[6].target, "/qslcard/DownloadADIF.cfm?UserName=N0CALL&Password=" + pw_encoded);
+  for (const std::size_t get : {1u, 2u, 3u, 5u, 6u, 7u}) {
+    EXPECT_EQ(seen[get].method, "GET");
+    EXPECT_EQ(seen[get].body, "") << seen[get].target;
+    EXPECT_FALSE(seen[get].has_header("Content-Type")) << seen[get].target;
+    EXPECT_FALSE(seen[get].has_header("Content-Length")) << seen[get].target;
+  }
+}
+
+TEST_F(ClientTest, CardAnswers) {
+  const struct {
+    const char* name;
+    ImageLink style;
+    bool throttling;
+    bool maintenance;
+    Credentials login;
+    Qso card;
+    const char* mode;
+    const char* expected;    // "jpg", "png", "gif", or the error
+    const char* image_host;  // where the image was fetched from
+    bool throttled;
+  } rows[] = {
+      {"root link", ImageLink::Root, false, false, who, dl1abc, "FT4", "jpg", "www.eqsl.cc", false},
+      {"dot-dot link", ImageLink::DotDot, false, false, who, ja1zzz, "USB", "png", "www.eqsl.cc", false},
+      {"sub-domain", ImageLink::SubDomain, false, false, who, i2xyz, "CW", "gif", "cdn.eqsl.cc", false},
+      {"http link", ImageLink::PlainHttp, false, false, who, dl1abc, "MFSK", "jpg", "cdn.eqsl.cc", false},
+      {"throttled", ImageLink::Root, true, false, who, dl1abc, "FT4", "jpg", "www.eqsl.cc", true},
+      {"refused", ImageLink::Root, true, false, who, ea3qrp, "JS8", "5:Hai rifiutato questa eQSL sul sito.", "", false},
+      {"no graphic", ImageLink::Root, false, false, who, vk2aaa, "FT8",
+       "5:Immagine non disponibile: va chiesta a chi l'ha inviata.", "", false},
+      {"not an image", ImageLink::Root, false, false, who, oe5dx, "RTTY", "6:il file non è un'immagine", "www.eqsl.cc",
+       false},
+      {"wrong band", ImageLink::Root, false, false, who, qso("DL1ABC", dl1abc.when, "20m", "MFSK"), "FT4", "4:", "",
+       false},
+      {"wrong password", ImageLink::Root, false, false, {"N0CALL", "segreta", ""}, dl1abc, "FT4", "0:", "", false},
+      {"two locations", ImageLink::Root, false, false, {"IZ0ZZZ", pw, "Casa Mare"}, dl1abc, "FT4", "1:", "", false},
+      {"maintenance", ImageLink::Root, false, true, who, dl1abc, "FT4",
+       "2:eQSL.cc is down for maintenance. Please try again in an hour.", "", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake.set_image_link(r.style);
+    fake.set_throttling(r.throttling);
+    fake.set_maintenance(r.maintenance);
+    fake.clear_requests();
+    const auto got = client->fetch_card_image(r.login, r.card, r.mode);
+    const std::string expected = r.expected;
+    if (expected.size() == 3) {
+      ASSERT_TRUE(got.has_value()) << error_of(got.error());
+      EXPECT_EQ(got->ext, expected);
+      EXPECT_EQ(got->throttled, r.throttled);
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(error_of(got.error()), expected);
+    }
+    const auto seen = fake.requests();
+    ASSERT_EQ(seen.size(), std::string(r.image_host).empty() ? 1u : 2u);
+    EXPECT_EQ(seen[0].path, "/qslcard/GeteQSL.cfm");
+    if (seen.size() == 2) {
+      EXPECT_EQ(seen[1].host, r.image_host);
+    }
+  }
+}
+
+TEST_F(ClientTest, LogAnswers) {
+  const struct {
+    const char* name;
+    std::string_view page;
+    Credentials login;
+    FieldList extra;
+    bool maintenance;
+    const char* expected;  // a number of records, or the error
+  } rows[] = {
+      {"whole inbox", inbox_page, who, {}, false, "6"},
+      {"received since", inbox_page, who, {{"RcvdSince", "202403000000"}}, false, "3"},
+      {"unconfirmed", inbox_page, who, {{"UnconfirmedOnly", "1"}}, false, "5"},
+      {"date range", inbox_page, who, {{"LimitDateLo", "11/10/2023"}, {"LimitDateHi", "12/01/2023"}}, false, "2"},
+      {"nothing new", inbox_page, who, {{"RcvdSince", "203001010000"}}, false, "0"},
+      {"outbox", outbox_page, who, {}, false, "1"},
+      {"nickname", inbox_page, {"IZ0ZZZ", pw, "Portatile"}, {}, false, "1"},
+      {"no nickname", inbox_page, {"IZ0ZZZ", pw, ""}, {}, false, "1:"},
+      {"wrong password", outbox_page, {"N0CALL", "x", ""}, {}, false, "0:"},
+      {"maintenance", inbox_page, who, {}, true, "2:eQSL.cc is down for maintenance. Please try again in an hour."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake.set_maintenance(r.maintenance);
+    const auto got = client->download_log(r.page, r.login, r.extra);
+    if (got.has_value()) {
+      EXPECT_EQ(std::to_string(record_count(*got)), r.expected);
+      if (record_count(*got) == 0) {
+        EXPECT_EQ(*got, "");
+      }
+    } else {
+      EXPECT_EQ(error_of(got.error()), r.expected);
+    }
+  }
+}
+
+TEST_F(ClientTest, UploadAnswers) {
+  const std::string dup = "<CALL:5>I2XYZ<QSO_DATE:8>20231201<TIME_ON:4>1900<BAND:3>80M<MODE:2>CW<EOR>\r\n";
+  const std::string fresh = "<CALL:6>DL1ABC<QSO_DATE:8>20231105<TIME_ON:4>1228<BAND:3>40M<MODE:4>MFSK<EOR>\r\n";
+  const std::string odd_band = "<CALL:6>VK2AAA<QSO_DATE:8>20240402<TIME_ON:4>0633<BAND:3>11M<MODE:3>FT8<EOR>\r\n";
+  auto got = client->upload_adif(who, "<ADIF_VER:5>3.1.4<EOH>\r\n" + dup + fresh);
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  EXPECT_EQ(*got, (UploadReport{1, 2, {"Y=2023 M=12 D=01 I2XYZ 80M CW Duplicate"}}));
+  EXPECT_EQ(fake.account("N0CALL").outbox.size(), 2u);
+
+  got = client->upload_adif(who, odd_band);
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  EXPECT_EQ(*got, (UploadReport{0, 1, {"Y=2024 M=04 D=02 VK2AAA 11M FT8 Bad band"}}));
+
+  got = client->upload_adif({"N0CALL", "wrong", ""}, fresh);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().kind, ClientErrorKind::LoginRejected);
+
+  fake.push_fault(fault(Fault::Kind::Page, "ImportADIF", 200, "Result: 1 out of 1<BR>Error: File too old<BR>"));
+  got = client->upload_adif(who, fresh);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(error_of(got.error()), "6:File too old");
+
+  // A part holding the boundary is never sent.
+  fake.clear_requests();
+  got = client->upload_adif(who, "<QSLMSG:23>" + std::string(upload_boundary) + "<EOR>");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(error_of(got.error()), "6:i dati da inviare contengono il separatore del modulo");
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+// Misbehaving answers: each ends in its error kind, never in a cut success, and nothing of
+// the password reaches the texts.
+TEST_F(ClientTest, Faults) {
+  constexpr std::size_t limit = 64 * 1024;
+  enum class Op { Card, Inbox, Country };
+  const struct {
+    const char* name;
+    Fault fault;
+    Op op;
+    const char* expected;  // "ok" or the error
+  } rows[] = {
+      {"429", fault(Fault::Kind::Status, "GeteQSL", 429), Op::Card, "2:"},
+      {"503", fault(Fault::Kind::Status, "", 503), Op::Inbox, "2:"},
+      {"500 on the image", fault(Fault::Kind::Status, "CFFileServlet", 500), Op::Card, "2:"},
+      {"404", fault(Fault::Kind::Status, "DownloadInBox", 404), Op::Inbox, "6:codice 404"},
+      {"404 on the file", fault(Fault::Kind::Status, "downloadedfiles", 404), Op::Inbox, "6:codice 404"},
+      {"redirect", fault(Fault::Kind::Redirect, "DownloadInBox", 302, "https://evil.test/steal"), Op::Inbox,
+       "6:Object moved here"},
+      {"echoed password", fault(Fault::Kind::Page, "DownloadInBox", 200, "Error: no user named " + pw + " here"),
+       Op::Inbox, "6:Error: no user named *** here"},
+      {"too large", fault(Fault::Kind::Oversize, "", 200, "", 3 * limit), Op::Country, "6:risposta troppo grande"},
+      {"too large, chunked", fault(Fault::Kind::OversizeChunked, "", 200, "", 3 * limit), Op::Country,
+       "6:risposta troppo grande"},
+      {"too large, compressed", fault(Fault::Kind::OversizeGzip, "", 200, "", 16 * limit), Op::Country,
+       "6:risposta troppo grande"},
+      {"too large image", fault(Fault::Kind::Oversize, "CFFileServlet", 200, "", limit + 1), Op::Card,
+       "6:risposta troppo grande"},
+      {"just the limit", fault(Fault::Kind::Oversize, "", 200, "", limit), Op::Country, "ok"},
+      {"gzip page", fault(Fault::Kind::Gzip, "DownloadInBox"), Op::Inbox, "ok"},
+      {"gzip file", fault(Fault::Kind::Gzip, "downloadedfiles"), Op::Inbox, "ok"},
+      {"gzip image", fault(Fault::Kind::Gzip, "CFFileServlet"), Op::Card, "ok"},
+      {"aborted file", fault(Fault::Kind::Abort, "downloadedfiles"), Op::Inbox, "3:"},
+      {"aborted image", fault(Fault::Kind::Abort, "CFFileServlet"), Op::Card, "3:"},
+      {"stall", fault(Fault::Kind::Stall, "GeteQSL"), Op::Card, "3:"},
+  };
+  auto small = client_with([&](ClientOptions& o) {
+    o.transport.body_limit = limit;
+    o.transport.total_timeout = std::chrono::milliseconds(400);
+  });
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake.clear_requests();
+    fake.push_fault(r.fault);
+    const auto started = std::chrono::steady_clock::now();
+    std::string outcome;
+    switch (r.op) {
+      case Op::Card: {
+        const auto got = small->fetch_card_image(who, dl1abc, "FT4");
+        outcome = got ? "ok" : error_of(got.error());
+        break;
+      }
+      case Op::Inbox: {
+        const auto got = small->download_log(inbox_page, who, {});
+        if (got) {
+          EXPECT_EQ(record_count(*got), 6u);
+        }
+        outcome = got ? "ok" : error_of(got.error());
+        break;
+      }
+      case Op::Country: {
+        const auto got = small->download_country_file(country_url);
+        if (got) {
+          EXPECT_EQ(got->size(), limit);
+        }
+        outcome = got ? "ok" : error_of(got.error());
+        break;
+      }
+    }
+    EXPECT_EQ(outcome, r.expected);
+    EXPECT_EQ(outcome.find("p&s"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(fake.requests_to(fake::foreign_host).empty());
+  }
+}
+
+// Links the client must not follow: each is refused before any request leaves.
+TEST_F(ClientTest, RefusedLinks) {
+  const std::string foreign = "https://evil.test/CFFileServlet/_cf_image/_cfimg1.JPG";
+  const std::string links[] = {
+      foreign,
+      "http://evil.test/CFFileServlet/_cf_image/_cfimg1.JPG",
+      "HTTPS://EVIL.TEST/CFFileServlet/_cf_image/_cfimg1.JPG",
+      "https://evil.test?.eqsl.cc/CFFileServlet/_cf_image/_cfimg1.JPG",
+      "https://evil.test#.eqsl.cc",
+      "https://www.eqsl.cc@evil.test/CFFileServlet/_cf_image/_cfimg1.JPG",
+      "https://eqsl.cc.evil.test/CFFileServlet/_cf_image/_cfimg1.JPG",
+      "https:/evil.test/CFFileServlet/_cf_image/_cfimg1.JPG",
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link);
+    fake.set_image_link_text(link);
+    fake.clear_requests();
+    const auto got = client->fetch_card_image(who, dl1abc, "FT4");
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(error_of(got.error()), "6:indirizzo esterno");
+    EXPECT_EQ(fake.requests().size(), 1u);
+  }
+
+  // A link that only looks like another host stays on the service.
+  fake.set_image_link_text("//evil.test/CFFileServlet/_cf_image/_cfimg1.JPG");
+  fake.clear_requests();
+  EXPECT_EQ(error_of(client->fetch_card_image(who, dl1abc, "FT4").error()), "6:codice 404");
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(fake.requests()[1].host, "www.eqsl.cc");
+
+  // The same check on the ".adi" link of an inbox answer.
+  fake.clear_requests();
+  fake.push_fault(fault(Fault::Kind::Page, "DownloadInBox", 200,
+                   "Your log file has been built. <a href=\"https://evil.test/downloadedfiles/x.adi\">.ADI</a>"));
+  EXPECT_EQ(error_of(client->download_log(inbox_page, who, {}).error()), "6:indirizzo esterno");
+  EXPECT_EQ(fake.requests().size(), 1u);
+
+  for (const char* address : {"http://www.country-files.com/cty/cty.dat", "https://evil.test/cty/cty.dat",
+                              "https://www.country-files.com@evil.test/cty/cty.dat", "https://www.eqsl.cc/cty/cty.dat"}) {
+    fake.clear_requests();
+    EXPECT_EQ(error_of(client->download_country_file(address).error()), "6:indirizzo non previsto") << address;
+    EXPECT_TRUE(fake.requests().empty()) << address;
+  }
+  EXPECT_TRUE(fake.requests_to(fake::foreign_host).empty());
+}
+
+TEST_F(ClientTest, CertificatesAreChecked) {
+  // Without the fake's authority the certificate is not trusted: nothing gets through.
+  auto untrusting = client_with([](ClientOptions& o) { o.transport.ca_file.clear(); });
+  EXPECT_EQ(error_of(untrusting->download_log(inbox_page, who, {}).error()), "3:");
+  EXPECT_TRUE(fake.requests().empty());
+
+  // A sub-domain that the certificate does not name.
+  fake.set_image_link_text("https://" + std::string(fake::uncertified_host) + "/CFFileServlet/_cf_image/_cfimg1.JPG");
+  EXPECT_EQ(error_of(client->fetch_card_image(who, dl1abc, "FT4").error()), "3:");
+  EXPECT_EQ(fake.requests().size(), 1u);
+
+  // Nothing listening at all.
+  auto nowhere = client_with([](ClientOptions& o) { o.transport.connect_to = {"::127.0.0.1:1"}; });
+  EXPECT_EQ(error_of(nowhere->download_country_file(country_url).error()), "3:");
+}
+
+// A build with test hooks takes the CA file and the mapping from the environment, so the whole
+// program can run against the fake service.
+TEST_F(ClientTest, OptionsFromEnvironment) {
+  ASSERT_EQ(setenv("QUIRAVEL_TEST_CA_FILE", fake.ca_file().c_str(), 1), 0);
+  ASSERT_EQ(setenv("QUIRAVEL_TEST_CONNECT_TO", fake.connect_to_text().c_str(), 1), 0);
+  auto from_env = new_client(build::service_url);
+  unsetenv("QUIRAVEL_TEST_CA_FILE");
+  unsetenv("QUIRAVEL_TEST_CONNECT_TO");
+  ASSERT_TRUE(from_env.has_value()) << from_env.error();
+  const auto got = (*from_env)->download_log(outbox_page, who, {});
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  EXPECT_EQ(record_count(*got), 1u);
+  EXPECT_TRUE(default_client_options().transport.ca_file.empty());
+}
+
+// The inbox comes back as the ".adi" text, for the caller to stream through the ADIF reader.
+TEST_F(ClientTest, InboxStreamsThroughTheAdifReader) {
+  fake.add_account(fake::sample_accounts().front());
+  const auto got = client->download_log(inbox_page, {"N0CALL", "segreta", ""}, {});
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  std::vector<std::string> calls;
+  std::string message;
+  read_adif(*got, [&](const AdifFields& r) {
+    calls.emplace_back(r.find("CALL"));
+    if (r.find("CALL") == "JA1ZZZ") message = r.find("QSLMSG_INTL");
+  });
+  ASSERT_EQ(calls.size(), 12u);
+  EXPECT_EQ(calls.front(), "DL1ABC");
+  EXPECT_EQ(calls.back(), "HB9ZZ");
+  EXPECT_EQ(message, "Arigat\xC5\x8D, 73 de Tokyo");
+}
+
+}  // namespace
+}  // namespace quiravel
