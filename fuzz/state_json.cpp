@@ -23,7 +23,8 @@ void round_trip(std::string_view input, Read read, Write write) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quiravel;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  round_trip(input, account_data_from_json, account_data_to_json);
+  round_trip(
+      input, [](std::string_view b) { return account_data_from_json(b); }, account_data_to_json);
   round_trip(input, pacer_from_json, pacer_to_json);
   round_trip(input, settings_from_json, [](const Settings& s) { return settings_to_json(s).value_or(std::string{}); });
   return 0;
