@@ -87,12 +87,39 @@ void prefetch_swl_fields(const Card& c) noexcept {
 
 SwlMatch swl_match(const Card& c, const std::vector<LogEntry>& log, std::span<const LogTime> by_time) {
   if (!is_swl_report(c)) return {};
+  // Walk outward from the report's time, always taking the nearer of the two sides next, so
+  // entries come in order of distance. The first entry on the same band and mode settles the
+  // distance to beat; entries after it can only tie (an equal whole-minute distance, where the
+  // earlier place in the time-sorted log wins), so the walk ends as soon as they are farther.
+  // Only a report with no such entry at all looks at every entry of its hour.
+  const DateTime t = c.qso.when;
+  const DateTime from = add_seconds(t, -swl_window_secs);
+  const DateTime until = add_seconds(t, swl_window_secs);
+  const auto centre = std::partition_point(by_time.begin(), by_time.end(), [&](const LogTime& e) { return e.when() < t; });
+  std::size_t right = static_cast<std::size_t>(centre - by_time.begin());
+  std::size_t left = right;  // the next entry on the left is left - 1
+  const bool left_open = left > 0 && !(by_time[left - 1].when() < from);
   Slot on_air, other;
-  const DateTime until = add_seconds(c.qso.when, swl_window_secs);
-  for (std::size_t j = window_start_index(by_time, c.qso.when, swl_window_secs); j < by_time.size() && by_time[j].when() <= until; ++j) {
+  bool more_left = left_open, more_right = right < by_time.size() && by_time[right].when() <= until;
+  while (more_left || more_right) {
+    bool take_left = more_left;
+    if (more_left && more_right) {
+      // Equal distances go left first: that side holds the earlier places.
+      take_left = seconds_between(t, by_time[left - 1].when()) <= seconds_between(by_time[right].when(), t);
+    }
+    const std::size_t j = take_left ? left - 1 : right;
     const std::size_t p = by_time[j].position;
     const Qso& e = log[p].qso;
-    (same_band_and_mode(e, c.qso) ? on_air : other).offer(p, minutes_between(e.when, c.qso.when), j);
+    const std::int64_t m = minutes_between(e.when, t);
+    if (on_air.filled && magnitude(m) > magnitude(on_air.minutes)) break;
+    (same_band_and_mode(e, c.qso) ? on_air : other).offer(p, m, j);
+    if (take_left) {
+      --left;
+      more_left = left > 0 && !(by_time[left - 1].when() < from);
+    } else {
+      ++right;
+      more_right = right < by_time.size() && by_time[right].when() <= until;
+    }
   }
   if (on_air.filled) return SwlMatch{SwlMatchKind::OnAir, on_air.index, on_air.minutes};
   if (other.filled) return SwlMatch{SwlMatchKind::OtherBandMode, other.index, other.minutes};
