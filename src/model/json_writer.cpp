@@ -54,13 +54,7 @@ void JsonWriter::boolean(bool b) {
 
 void JsonWriter::uinteger(std::uint64_t v) {
   before_value();
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) out_.push_back(buf[--n]);
+  append_decimal(out_, v);
 }
 
 void JsonWriter::null() {

@@ -132,6 +132,17 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+void append_decimal(std::string& out, std::uint64_t v, int min_width) {
+  char buf[24];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < min_width && n < 24) buf[n++] = '0';
+  while (n > 0) out.push_back(buf[--n]);
+}
+
 std::size_t count_chars(std::string_view s) noexcept {
   std::size_t n = 0;
   for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -32,6 +32,9 @@ void append_utf8(std::string& out, char32_t cp);
 // Number of code points of a valid UTF-8 text.
 std::size_t count_chars(std::string_view s) noexcept;
 
+// Appends `v` in decimal, with leading zeros up to `min_width` digits.
+void append_decimal(std::string& out, std::uint64_t v, int min_width = 0);
+
 // --- white space -------------------------------------------------------------------------
 
 // Unicode White_Space: the space characters of values (ADIF values, search texts).

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "model/text.hpp"
+
 namespace quiravel {
 
 namespace {
@@ -22,16 +24,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
-void append_digits(std::string& out, std::uint64_t v, int width) {
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n < width) buf[n++] = '0';
-  while (n > 0) out.push_back(buf[--n]);
-}
+void append_digits(std::string& out, std::uint64_t v, int width) { append_decimal(out, v, width); }
 
 void append_year(std::string& out, std::int64_t y) {
   if (y < 0) {
