@@ -1,5 +1,7 @@
 #include "model/groups.hpp"
 
+#include "model/parallel.hpp"
+
 #include "model/prefetch.hpp"
 
 namespace quiravel {
@@ -58,14 +60,20 @@ std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, s
                                              const std::vector<SwlMatch>& swl_matches) {
   std::vector<std::uint64_t> counts(end > first ? end - first : 0, 0);
   if (counts.empty()) return counts;
-  // One pass over the cards; each card's groups come from the same rule as card_in_group.
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (i + records_ahead < cards.size()) prefetch_group_fields(cards[i + records_ahead]);
-    const unsigned bits = group_bits_at(page, cards, i, log_matches, swl_matches);
-    if (bits == 0) continue;
-    for (std::size_t g = first; g < end && g < card_group_count; ++g) {
-      if ((bits >> g) & 1u) ++counts[g - first];
+  // One pass over the cards (split across a few threads for large accounts); each card's
+  // groups come from the same rule as card_in_group.
+  std::vector<std::array<std::uint64_t, card_group_count>> part_counts(range_count(cards.size(), cards_per_thread));
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t part, std::size_t begin, std::size_t stop) {
+    std::array<std::uint64_t, card_group_count>& mine = part_counts[part];
+    mine.fill(0);
+    for (std::size_t i = begin; i < stop; ++i) {
+      if (i + records_ahead < stop) prefetch_group_fields(cards[i + records_ahead]);
+      const unsigned bits = group_bits_at(page, cards, i, log_matches, swl_matches);
+      for (std::size_t g = 0; g < card_group_count; ++g) mine[g] += (bits >> g) & 1u;
     }
+  });
+  for (const auto& mine : part_counts) {
+    for (std::size_t g = first; g < end && g < card_group_count; ++g) counts[g - first] += mine[g];
   }
   return counts;
 }

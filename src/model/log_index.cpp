@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/parallel.hpp"
+
 namespace quiravel {
 
 namespace {
@@ -114,21 +116,45 @@ LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
   while (bits < 12 && (std::size_t{1} << bits) < log.size() / 2) ++bits;
   shift_ = 32 - bits;
 
-  // One pass over the log for the times and the calls.
-  by_time_.reserve(log.size());
-  std::vector<std::size_t> run_starts = {0};
-  std::vector<std::uint32_t> hashes(log.size());
-  directory_.assign((std::size_t{1} << bits) + 1, 0);
-  for (std::size_t p = 0; p < log.size(); ++p) {
-    if (p + read_ahead < log.size()) {
-      __builtin_prefetch(&log[p + read_ahead].qso.call);
-      __builtin_prefetch(&log[p + read_ahead].qso.when);
+  // One pass over the log for the times and the calls, split across a few threads: each part
+  // notes its own ascending runs and bucket sizes, which are joined afterwards.
+  const std::size_t n = log.size();
+  const std::size_t buckets = std::size_t{1} << bits;
+  by_time_.resize(n);
+  std::vector<std::uint32_t> hashes(n);
+  const std::size_t parts = range_count(n, log_entries_per_thread);
+  std::vector<std::vector<std::size_t>> part_runs(parts);
+  std::vector<std::vector<std::uint32_t>> part_sizes(parts, std::vector<std::uint32_t>(buckets, 0));
+  for_each_range(n, log_entries_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<std::size_t>& runs = part_runs[part];
+    std::uint32_t* sizes = part_sizes[part].data();
+    for (std::size_t p = first; p < last; ++p) {
+      if (p + read_ahead < last) {
+        __builtin_prefetch(&log[p + read_ahead].qso.call);
+        __builtin_prefetch(&log[p + read_ahead].qso.when);
+      }
+      const Qso& q = log[p].qso;
+      if (p > first && q.when < by_time_[p - 1].when() && runs.size() <= few_runs) runs.push_back(p);
+      by_time_[p] = LogTime{q.when, p};
+      hashes[p] = call_hash(q.call);
+      ++sizes[hashes[p] >> shift_];
     }
-    const Qso& q = log[p].qso;
-    append_in_log_order(by_time_, run_starts, q.when, p);
-    hashes[p] = call_hash(q.call);
-    ++directory_[(hashes[p] >> shift_) + 1];
+  });
+  std::vector<std::size_t> run_starts = {0};
+  directory_.assign(buckets + 1, 0);
+  for (std::size_t part = 0; part < parts; ++part) {
+    for (std::size_t b = 0; b < buckets; ++b) directory_[b + 1] += part_sizes[part][b];
+    for (const std::size_t start : part_runs[part]) {
+      if (run_starts.size() <= few_runs) run_starts.push_back(start);
+    }
   }
+  // Where one part ends and the next begins, a step back in time starts a run too.
+  const std::size_t step = (n + parts - 1) / std::max<std::size_t>(1, parts);
+  for (std::size_t part = 1; part < parts; ++part) {
+    const std::size_t b = part * step;
+    if (b < n && by_time_[b].when() < by_time_[b - 1].when() && run_starts.size() <= few_runs) run_starts.push_back(b);
+  }
+  std::sort(run_starts.begin(), run_starts.end());
   sort_by_time(by_time_, std::move(run_starts));
   for (std::size_t b = 1; b < directory_.size(); ++b) directory_[b] += directory_[b - 1];
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/keys.hpp"
+#include "model/parallel.hpp"
 #include "model/prefetch.hpp"
 
 namespace quiravel {
@@ -139,18 +140,21 @@ LogMatch match_card_to_log(const Card& card, const std::vector<LogEntry>& log,
   return m.result(log);
 }
 
-std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const LogIndex& index) {
+namespace {
+
+// Cards [begin, end) of `cards` compared with the indexed log, into the same places of `out`.
+void match_card_range(const std::vector<Card>& cards, const LogIndex& index, std::vector<LogMatch>& out,
+                      std::size_t begin, std::size_t end) {
   const std::vector<LogEntry>& log = index.log();
-  std::vector<LogMatch> out(cards.size());
   // Cards go in small batches so that the memory reads of one batch overlap: first every
   // card's part of the index, then the log entries near each card, then the comparisons.
   constexpr std::size_t batch = 16;
   std::uint32_t hashes[batch];
   std::span<const LogIndex::CallEntry> near[batch];
-  for (std::size_t first = 0; first < cards.size(); first += batch) {
-    const std::size_t n = std::min(batch, cards.size() - first);
+  for (std::size_t first = begin; first < end; first += batch) {
+    const std::size_t n = std::min(batch, end - first);
     for (std::size_t k = 0; k < n; ++k) {
-      if (first + batch + k < cards.size()) prefetch_call_and_time(cards[first + batch + k].qso);
+      if (first + batch + k < end) prefetch_call_and_time(cards[first + batch + k].qso);
       hashes[k] = call_hash(cards[first + k].qso.call);
       index.prefetch(hashes[k]);
     }
@@ -173,6 +177,15 @@ std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const L
       out[first + k] = m.result(log);
     }
   }
+}
+
+}  // namespace
+
+std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const LogIndex& index) {
+  std::vector<LogMatch> out(cards.size());
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    match_card_range(cards, index, out, begin, end);
+  });
   return out;
 }
 
@@ -181,12 +194,13 @@ std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
 }
 
 std::vector<SwlMatch> match_swl_reports(const std::vector<Card>& cards, const LogIndex& index) {
-  std::vector<SwlMatch> out;
-  out.reserve(cards.size());
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (i + records_ahead < cards.size()) prefetch_swl_fields(cards[i + records_ahead]);
-    out.push_back(swl_match(cards[i], index.log(), index.by_time()));
-  }
+  std::vector<SwlMatch> out(cards.size());
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + records_ahead < end) prefetch_swl_fields(cards[i + records_ahead]);
+      out[i] = swl_match(cards[i], index.log(), index.by_time());
+    }
+  });
   return out;
 }
 
@@ -228,12 +242,13 @@ bool is_swl_report(const Card& card) noexcept {
 }
 
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
-  std::vector<LogAnswer> out;
-  out.reserve(data.log.size());
-  for (std::size_t p = 0; p < data.log.size(); ++p) {
-    if (p + records_ahead < data.log.size()) __builtin_prefetch(&data.log[p + records_ahead].in_outbox);
-    out.push_back(data.log[p].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent);
-  }
+  std::vector<LogAnswer> out(data.log.size());
+  for_each_range(data.log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      if (p + records_ahead < end) __builtin_prefetch(&data.log[p + records_ahead].in_outbox);
+      out[p] = data.log[p].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
+    }
+  });
   const std::size_t n = std::min(data.cards.size(), matches.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (i + records_ahead < n) __builtin_prefetch(&data.cards[i + records_ahead].confirm);

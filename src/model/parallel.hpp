@@ -1,0 +1,43 @@
+#pragma once
+// Splits a loop over many independent items across a few short-lived threads. The rebuilds of
+// the card comparisons walk tens of thousands of large records whose memory reads dominate;
+// several cores keep more of those reads in flight. Small inputs stay on the calling thread.
+
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace quiravel {
+
+// Below this many cards (or four times as many log entries) a rebuild stays on one thread:
+// starting threads would cost more than it saves.
+inline constexpr std::size_t cards_per_thread = 8192;
+inline constexpr std::size_t log_entries_per_thread = 4 * cards_per_thread;
+
+// How many ranges `for_each_range` splits `count` items into: one per `min_per_thread` items,
+// at most four and at most one per core.
+inline std::size_t range_count(std::size_t count, std::size_t min_per_thread) noexcept {
+  const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  return std::min<std::size_t>({cores, 4, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_thread))});
+}
+
+// Calls `body(part, first, last)` for `range_count` consecutive ranges that together cover
+// [0, count) in order, each on its own thread (the calling thread takes part 0), and returns
+// when all are done. `body` must not throw and must only write to what its own part owns.
+template <class Body>
+void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) {
+  const std::size_t parts = range_count(count, min_per_thread);
+  const std::size_t step = (count + parts - 1) / std::max<std::size_t>(1, parts);
+  const auto range = [&](std::size_t part) {
+    const std::size_t first = std::min(count, part * step);
+    body(part, first, std::min(count, first + step));
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts - 1);
+  for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(range, part);
+  range(0);
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace quiravel
