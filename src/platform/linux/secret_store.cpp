@@ -3,12 +3,8 @@
 // caller, which may hold the shared state's lock, never hangs.
 #include <libsecret/secret.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "model/text.hpp"
+#include "platform/linux/gio_deadline.hpp"
 #include "platform/password_store.hpp"
 
 namespace quiravel {
@@ -25,34 +21,6 @@ const SecretSchema* schema() {
   }();
   return &s;
 }
-
-// Cancels `cancellable` when it is still alive after `ms` milliseconds.
-class Deadline {
- public:
-  Deadline(GCancellable* cancellable, unsigned ms)
-      : thread_([this, cancellable, ms] {
-          std::unique_lock lock(mutex_);
-          if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) {
-            g_cancellable_cancel(cancellable);
-          }
-        }) {}
-  Deadline(const Deadline&) = delete;
-  Deadline& operator=(const Deadline&) = delete;
-  ~Deadline() {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // One call's attributes, cancellable and error, released together.
 class Call {
@@ -94,7 +62,7 @@ class SecretPasswordStore final : public PasswordStore {
     Call call(key);
     gchar* secret = nullptr;
     {
-      const Deadline deadline(call.cancellable(), timeout_ms_);
+      const GioDeadline deadline(call.cancellable(), timeout_ms_);
       secret = secret_password_lookupv_sync(schema(), call.attributes(), call.cancellable(), call.error());
     }
     if (*call.error() != nullptr) return unexpected(call.failure());
@@ -115,7 +83,7 @@ class SecretPasswordStore final : public PasswordStore {
     const std::string secret(password);
     gboolean stored = FALSE;
     {
-      const Deadline deadline(call.cancellable(), timeout_ms_);
+      const GioDeadline deadline(call.cancellable(), timeout_ms_);
       stored = secret_password_storev_sync(schema(), call.attributes(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                            secret.c_str(), call.cancellable(), call.error());
     }
@@ -129,7 +97,7 @@ class SecretPasswordStore final : public PasswordStore {
     if (!is_addressable_key(key)) return unexpected(StoreFailure::BadKey);
     Call call(key);
     {
-      const Deadline deadline(call.cancellable(), timeout_ms_);
+      const GioDeadline deadline(call.cancellable(), timeout_ms_);
       // FALSE without an error means nothing was stored: that is success here.
       secret_password_clearv_sync(schema(), call.attributes(), call.cancellable(), call.error());
     }
