@@ -260,4 +260,13 @@ std::string_view image_extension(std::string_view bytes) noexcept {
   return {};
 }
 
+bool is_adif_text(std::string_view bytes) noexcept {
+  if (bytes.empty()) return true;
+  for (std::size_t p = bytes.find('<'); p != npos; p = bytes.find('<', p + 1)) {
+    const std::string_view tag = bytes.substr(p + 1, 4);
+    if (equals_ascii_nocase(tag, "eoh>") || equals_ascii_nocase(tag, "eor>")) return true;
+  }
+  return false;
+}
+
 }  // namespace quiravel

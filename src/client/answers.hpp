@@ -59,6 +59,11 @@ struct UploadReport {
 };
 expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std::string_view secret = {});
 
+// Whether a downloaded ".adi" file reads as ADIF: empty (no records), or holding an <EOH> or an
+// <EOR> tag in any letter case. Anything else (an error page served under the file's link)
+// must not pass for an empty list.
+bool is_adif_text(std::string_view bytes) noexcept;
+
 // "jpg", "png" or "gif" from the first bytes of an image file; empty for anything else.
 std::string_view image_extension(std::string_view bytes) noexcept;
 

@@ -58,7 +58,12 @@ expected<std::string, ClientError> Client::download_log(std::string_view page, c
   auto log_page = read_log_page(*answer, who.password);
   if (!log_page) return unexpected(std::move(log_page).error());
   if (!log_page->link) return std::string();
-  return download_link(*log_page->link);
+  auto file = download_link(*log_page->link);
+  if (!file) return unexpected(std::move(file).error());
+  if (!is_adif_text(*file)) {
+    return unexpected(ClientError{ClientErrorKind::Unexpected, std::string(tr("il file ricevuto non è in formato ADIF"))});
+  }
+  return file;
 }
 
 expected<UploadReport, ClientError> Client::upload_adif(const Credentials& who, std::string_view adif) {

@@ -13,6 +13,8 @@
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
+#include "model/text.hpp"
+#include "test_records/qso.hpp"
 
 namespace quiravel {
 namespace {
@@ -25,15 +27,7 @@ const std::string pw = "p&s=w+r%d#\xC3\xBC \xC3\xA9";  // p&s=w+r%d#ü é
 const std::string pw_encoded = "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9";
 const std::string country_url = build::country_url;
 
-Qso qso(std::string call, DateTime when, std::string band, std::string mode, std::string submode = {}) {
-  Qso q;
-  q.call = std::move(call);
-  q.when = when;
-  q.band = std::move(band);
-  q.mode = std::move(mode);
-  q.submode = std::move(submode);
-  return q;
-}
+using testing::qso;
 
 // The contacts of the cards below, as the program stores them.
 const Qso dl1abc = qso("DL1ABC", make_date_time(2023, 11, 5, 12, 28), "40m", "MFSK", "FT4");
@@ -455,6 +449,26 @@ TEST_F(ClientTest, InboxStreamsThroughTheAdifReader) {
   EXPECT_EQ(calls.front(), "DL1ABC");
   EXPECT_EQ(calls.back(), "HB9ZZ");
   EXPECT_EQ(message, "Arigat\xC5\x8D, 73 de Tokyo");
+}
+
+// Whatever stands behind the ".adi" link must read as ADIF: an error page served there (with
+// status 200) is no empty list.
+TEST_F(ClientTest, LogFileMustBeAdif) {
+  struct Row {
+    const char* body;
+    std::string expect;  // records, or the error
+  };
+  const Row rows[] = {
+      {"<html><body><h1>Server busy</h1></body></html>", "6:il file ricevuto non è in formato ADIF"},
+      {"", "0"},
+      {"<call:6>DL1ABC <qso_date:8>20231105 <time_on:4>1228 <eor>", "1"},
+      {"Nothing yet <EOH>\r\n", "0"},
+  };
+  for (const Row& row : rows) {
+    fake.push_fault(fault(Fault::Kind::Page, "/downloadedfiles/", 200, row.body));
+    const auto got = client->download_log(inbox_page, who, {});
+    EXPECT_EQ(got ? std::to_string(record_count(to_ascii_upper(*got))) : error_of(got.error()), row.expect) << row.body;
+  }
 }
 
 }  // namespace
