@@ -188,7 +188,12 @@ AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks,
 
 void save_dirty_state(Locked& state) {
   SavePlan plan = plan_save(*state);
-  if (plan.empty()) return;
+  if (plan.empty()) {
+    // The worker's periodic save may have taken the marks and still be writing outside the
+    // lock: wait for its files, so a caller that ends the process next loses nothing.
+    const std::lock_guard saving(SaveGate::of(state.shared()));
+    return;
+  }
   SaveOutcome out;
   {
     const std::lock_guard saving(SaveGate::of(state.shared()));

@@ -30,7 +30,8 @@ using TranslationMap =
 std::atomic<bool> map_built{false};
 std::atomic<bool> recording{false};
 std::mutex missing_mutex;
-std::set<std::string, std::less<>> missing;
+// Never destroyed, like the map below.
+std::set<std::string, std::less<>>& missing = *new std::set<std::string, std::less<>>;
 
 void record_missing(std::string_view italian) noexcept {
   if (!recording.load(std::memory_order_relaxed)) return;
@@ -54,10 +55,11 @@ TranslationMap build_translation_map() {
   return map;
 }
 
-// Built by the first lookup that needs it; a thread arriving meanwhile waits for it.
+// Built by the first lookup that needs it; a thread arriving meanwhile waits for it. Never
+// destroyed: the worker thread may still translate a message while the process ends.
 const TranslationMap& translation_map() {
-  static const TranslationMap map = build_translation_map();
-  return map;
+  static const TranslationMap* const map = new TranslationMap(build_translation_map());
+  return *map;
 }
 
 }  // namespace

@@ -1306,6 +1306,12 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Un altro account salva i dati con lo stesso nome ({}): cambia il nominativo o il nick.",
      "Another account keeps its data under the same name ({}): change the callsign or the nick.",
      "Otra cuenta guarda sus datos con el mismo nombre ({}): cambia el indicativo o el nick."},
+    {"il file ricevuto non è in formato ADIF",
+     "the file received is not in ADIF format",
+     "el archivo recibido no está en formato ADIF"},
+    {"Elenco dei paesi scaricato ma non salvato sul disco: varrà fino alla chiusura del programma.",
+     "Country list downloaded but not saved to disk: it will only be used until the program is closed.",
+     "Lista de países descargada pero no guardada en el disco: solo servirá hasta que cierres el programa."},
 });
 
 }  // namespace quiravel

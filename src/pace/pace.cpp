@@ -27,13 +27,13 @@ std::uint64_t round_up_seconds(std::int64_t nanos) noexcept {
   return static_cast<std::uint64_t>((millis + 999) / 1000);
 }
 
+}  // namespace
+
 bool inside_hour_window(const Rules& rules, unsigned hour) noexcept {
   if (!rules.use_window || rules.from == rules.to) return true;
   if (rules.from < rules.to) return rules.from <= hour && hour < rules.to;
   return hour >= rules.from || hour < rules.to;
 }
-
-}  // namespace
 
 std::int64_t batch_window_seconds(const Rules& rules) noexcept {
   const std::uint32_t hours = rules.every_hours == 0 ? 1 : std::min<std::uint32_t>(rules.every_hours, 24);

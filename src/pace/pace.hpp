@@ -24,6 +24,11 @@ struct PaceVerdict {
   friend bool operator==(const PaceVerdict&, const PaceVerdict&) = default;
 };
 
+// Whether the local hour `hour` (0..23) lies in the rules' daily window: always when the window
+// is off or `from` equals `to`; `from` > `to` is a window across midnight. It limits image
+// requests and the automatic inbox sync alike.
+bool inside_hour_window(const Rules& rules, unsigned hour) noexcept;
+
 // Length of the batch window in seconds: `every_hours` hours, 1 when 0, at most 24.
 std::int64_t batch_window_seconds(const Rules& rules) noexcept;
 

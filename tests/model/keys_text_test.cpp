@@ -2,19 +2,12 @@
 
 #include "model/keys.hpp"
 #include "model/text.hpp"
+#include "test_records/qso.hpp"
 
 namespace quiravel {
 namespace {
 
-Qso qso(std::string call, DateTime when, std::string band, std::string mode, std::string submode = {}) {
-  Qso q;
-  q.call = std::move(call);
-  q.when = when;
-  q.band = std::move(band);
-  q.mode = std::move(mode);
-  q.submode = std::move(submode);
-  return q;
-}
+using testing::qso;
 
 TEST(Keys, MatchKeyTable) {
   const DateTime t = make_date_time(2024, 3, 15, 14, 5, 40);

@@ -1,0 +1,193 @@
+// One card image: fetched, written into the cards folder under a name of its own, recorded in
+// the card; after a failure the back-off and the re-queueing that the pacing then enforces.
+#include <algorithm>
+#include <limits>
+
+#include "core/activity.hpp"
+#include "core/state_files.hpp"
+#include "demo/demo.hpp"
+#include "i18n/tr.hpp"
+#include "jobs/executor.hpp"
+#include "jobs/job_run.hpp"
+#include "model/text.hpp"
+
+namespace quiravel {
+namespace {
+
+constexpr std::int64_t overload_hold_secs = 120;
+constexpr std::int64_t overload_slow_secs = 1800;
+
+struct StoredImage {
+  std::string path;  // or the demo's marker
+  bool throttled = false;
+};
+
+// The path for this card's image: the contact's own name, unless another card's image already
+// lies there (calls such as "N0CALL/P" and "N0CALL-P" give one name); then "_2", "_3"...
+// The card's own earlier file may be replaced.
+std::filesystem::path free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
+  const std::string plain = (job.folder / image_file_name(job.qso, ext)).string();
+  const std::string_view stem(plain.data(), plain.size() - ext.size() - 1);
+  std::vector<std::string> taken;
+  {
+    Locked state = shared.lock();
+    std::string key;
+    for (const Card& c : state->account_data->cards) {
+      if (!c.image || !c.image->starts_with(stem)) continue;
+      key.clear();
+      append_qso_match_key(key, c.qso);
+      if (key != job.key) taken.push_back(*c.image);
+    }
+  }
+  for (unsigned copy = 1;; ++copy) {
+    std::filesystem::path candidate = copy == 1 ? std::filesystem::path(plain) : job.folder / image_file_name(job.qso, ext, copy);
+    if (std::find(taken.begin(), taken.end(), candidate.string()) == taken.end()) return candidate;
+  }
+}
+
+expected<StoredImage, ClientError> fetch_image(const JobRun& run, const FetchImage& job) {
+  if (run.origin.demo) return StoredImage{std::string(sample_image_marker), false};
+  auto image = run.client.fetch_card_image(job.credentials, job.qso, job.mode);
+  if (!image) return unexpected(std::move(image).error());
+  const std::filesystem::path path = free_image_path(run.shared, job, image->ext);
+  const std::string_view bytes(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size());
+  if (!write_file_atomically(path, bytes)) {
+    return unexpected(
+        ClientError{ClientErrorKind::Unexpected, std::string(tr("non riesco a scrivere nella cartella delle cartoline."))});
+  }
+  return StoredImage{path.string(), image->throttled};
+}
+
+void count_failure(Pacer& pacer) {
+  if (pacer.errors != std::numeric_limits<std::uint32_t>::max()) pacer.errors += 1;
+}
+
+void store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
+  CoreState& st = *state;
+  st.pacer.errors = 0;
+  st.pacer.hold_until.reset();
+  std::string call;
+  {
+    AccountData& data = st.account_data.edit();
+    if (const auto pos = find_card_by_key(data.cards, job.key)) {
+      Card& card = data.cards[*pos];
+      card.image = got.path;
+      card.image_error.reset();
+      call = card.qso.call;
+    }
+  }
+  push_activity(state, LogKind::Success, trf("Cartolina di {} scaricata.", call));
+  if (got.throttled) {
+    st.pacer.hold_until = add_seconds(now, overload_hold_secs);
+    st.pacer.slow_until = add_seconds(now, overload_slow_secs);
+    push_log_and_status(state, LogKind::Info,
+                        tr("eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora."));
+  }
+}
+
+void store_image_failure(Locked& state, const FetchImage& job, const ClientError& error, Instant now) {
+  CoreState& st = *state;
+  const std::uint32_t minutes = backoff_minutes(st.pacer.errors);
+  const Instant hold = add_seconds(now, std::int64_t{minutes} * 60);
+  AccountData& data = st.account_data.edit();
+  const auto pos = find_card_by_key(data.cards, job.key);
+  Card* card = pos ? &data.cards[*pos] : nullptr;
+  switch (error.kind) {
+    case ClientErrorKind::LoginRejected:
+    case ClientErrorKind::AmbiguousAccount:
+      // Tried first again once the login is mended.
+      data.queue.push_front(job.key);
+      st.login_failed = true;
+      push_log(state, LogKind::Error, client_error_text(error));
+      break;
+    case ClientErrorKind::ServiceDown:
+    case ClientErrorKind::Unreachable:
+      data.queue.push_back(job.key);
+      count_failure(st.pacer);
+      st.pacer.hold_until = hold;
+      push_log(state, LogKind::Error, trf("{} Riprovo tra {} min.", client_error_text(error), minutes));
+      break;
+    case ClientErrorKind::CardNotFound:
+      st.pacer.errors = 0;
+      st.pacer.hold_until.reset();
+      if (card != nullptr) {
+        if (!card->alt_mode && !card->qso.submode.empty()) {
+          // Asked once more under the mode instead of the submode.
+          card->alt_mode = true;
+          data.queue.push_back(job.key);
+        } else {
+          card->image_error = client_error_text(error);
+        }
+      }
+      break;
+    case ClientErrorKind::ImageUnavailable:
+      st.pacer.errors = 0;
+      st.pacer.hold_until.reset();
+      if (card != nullptr) card->image_error = error.text;
+      break;
+    case ClientErrorKind::Unexpected:
+      count_failure(st.pacer);
+      st.pacer.hold_until = hold;
+      if (card != nullptr) card->image_error = client_error_text(error);
+      push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
+      break;
+  }
+}
+
+}  // namespace
+
+std::uint32_t backoff_minutes(std::uint32_t errors_before) noexcept {
+  switch (errors_before) {
+    case 0:
+      return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 10;
+    default:
+      return 30;
+  }
+}
+
+std::string image_file_name(const Qso& qso, std::string_view ext, unsigned copy) {
+  std::string minutes;
+  append_key_minutes(minutes, qso.when);  // YYYYMMDDHHMM
+  const std::size_t date_len = minutes.size() - 4;
+  std::string name = sanitize_file_part(qso.call);
+  name += '_';
+  name.append(minutes, 0, date_len);
+  name += '_';
+  name.append(minutes, date_len, 4);
+  name += '_';
+  name += sanitize_file_part(qso.band);
+  name += '_';
+  name += sanitize_file_part(qso.submode.empty() ? qso.mode : qso.submode);
+  if (copy > 1) {
+    name += '_';
+    name += std::to_string(copy);
+  }
+  name += '.';
+  name += ext;
+  return name;
+}
+
+void run_fetch_image(const JobRun& run, const FetchImage& job) {
+  const auto got = fetch_image(run, job);
+  Locked state = run.shared.lock();
+  if (!finish_job(state, run.origin)) return;
+  CoreState& st = *state;
+  const Instant now = run.clocks().utc_now();
+  st.current_card_key.reset();
+  st.pacer.last = now;
+  st.settings_dirty = true;
+  if (got) {
+    store_image(state, job, *got, now);
+  } else {
+    store_image_failure(state, job, got.error(), now);
+  }
+  st.data_version += 1;
+  st.archive_dirty = true;
+  if (st.auto_run && *st.auto_run > 0) *st.auto_run -= 1;
+}
+
+}  // namespace quiravel

@@ -1,0 +1,168 @@
+// The upload of confirming contacts: each warning of the service's reply is tied to the contact
+// it speaks of, which marks that card as refused, or as sent when the contact was a duplicate.
+#include <limits>
+
+#include "adif/writer.hpp"
+#include "core/activity.hpp"
+#include "core/state_files.hpp"
+#include "i18n/tr.hpp"
+#include "jobs/card_lookup.hpp"
+#include "jobs/executor.hpp"
+#include "jobs/job_run.hpp"
+#include "merge/log.hpp"
+#include "model/text.hpp"
+
+namespace quiravel {
+namespace {
+
+constexpr bool is_call_char(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/';
+}
+
+// Whether some maximal run of call characters in `text` is exactly `call`.
+bool has_call_run(std::string_view text, std::string_view call) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_call_char(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_call_char(text[end])) ++end;
+    if (text.substr(i, end - i) == call) return true;
+    i = end;
+  }
+  return false;
+}
+
+expected<UploadReport, ClientError> send_batch(const JobRun& run, const UploadBatch& job) {
+  if (run.origin.demo) {
+    UploadReport report;
+    report.added = report.total = static_cast<std::uint32_t>(job.items.size());
+    return report;
+  }
+  std::vector<Qso> qsos;
+  qsos.reserve(job.items.size());
+  for (const PendingUpload& item : job.items) qsos.push_back(item.qso);
+  return run.client.upload_adif(job.credentials, write_adif_for_upload(qsos, job.credentials.nick));
+}
+
+void store_upload_failure(Locked& state, const ClientError& error) {
+  CoreState& st = *state;
+  if (error.kind == ClientErrorKind::LoginRejected || error.kind == ClientErrorKind::AmbiguousAccount) {
+    st.login_failed = true;
+  }
+  // Some contacts may have reached the service all the same: the user refreshes before trying
+  // again, so nothing is sent twice.
+  st.upload_queue.clear();
+  push_log(state, LogKind::Error,
+           trf("Invio non riuscito. {} Prima di riprovare aggiorna l'elenco: qualche QSO potrebbe essere passato.",
+               client_error_text(error)));
+}
+
+void store_upload_report(Locked& state, const UploadBatch& job, const UploadReport& report) {
+  CoreState& st = *state;
+  const Instant now = state.services().clocks->utc_now();
+  std::size_t refused = 0;
+  {
+    AccountData& data = st.account_data.edit();
+    KeySet wanted;
+    for (const PendingUpload& item : job.items) {
+      if (item.key) wanted.insert(*item.key);
+    }
+    const KeyMap cards = first_card_positions(data.cards, &wanted);
+    std::vector<Qso> accepted;
+    for (const PendingUpload& item : job.items) {
+      const std::string* warning = nullptr;
+      for (const std::string& w : report.warnings) {
+        if (warning_names_qso(w, item.qso)) {
+          warning = &w;
+          break;
+        }
+      }
+      // The service writes "Duplicate"; a warning without that word refuses the contact.
+      const bool duplicate = warning != nullptr && warning->find("uplicate") != std::string::npos;
+      const bool refuse = warning != nullptr && !duplicate;
+      if (item.key) {
+        if (const auto found = cards.find(*item.key); found != cards.end()) {
+          Card& card = data.cards[found->second];
+          if (refuse) {
+            card.note = trf("Rifiutata da eQSL: {}", *warning);
+          } else {
+            card.sent_at = now;
+            card.note = duplicate ? std::string(tr("Il QSO era già nel tuo outbox.")) : std::string();
+          }
+        }
+      }
+      if (refuse) {
+        ++refused;
+      } else {
+        accepted.push_back(item.qso);
+      }
+    }
+    merge_log_qsos(data, std::move(accepted), true);
+  }
+  for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
+  st.data_version += 1;
+  st.archive_dirty = true;
+
+  std::string summary = trf("eQSL ha registrato {} QSO su {}.", report.added, report.total);
+  LogKind kind = LogKind::Success;
+  if (refused == 0) {
+    if (report.added < report.total) summary += tr(" Gli altri erano già presenti.");
+  } else {
+    summary += trf(" {} non accettati: il motivo è accanto alla cartolina.", refused);
+    kind = LogKind::Error;
+  }
+  push_log(state, kind, std::move(summary));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> find_tagged_number(std::string_view text, std::string_view tag) {
+  const std::size_t at = text.find(tag);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  std::size_t i = at + tag.size();
+  const std::size_t first = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  if (i == first) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+bool warning_names_qso(std::string_view warning, const Qso& qso) {
+  const std::string w = to_ascii_upper(warning);
+  const Clock when = split_seconds(qso.when.secs);
+  const auto year = find_tagged_number(w, "Y=");
+  const auto month = find_tagged_number(w, "M=");
+  const auto day = find_tagged_number(w, "D=");
+  bool date = year && month && day && static_cast<std::int64_t>(*year) == when.date.year &&
+              *month == when.date.month && *day == when.date.day;
+  if (!date) {
+    std::string ymd;
+    append_key_minutes(ymd, qso.when);
+    ymd.resize(ymd.size() - 4);  // without the hour and minute
+    date = w.find(ymd) != std::string::npos;
+  }
+  return date && has_call_run(w, qso.call);
+}
+
+void run_upload(const JobRun& run, const UploadBatch& job) {
+  const auto report = send_batch(run, job);
+  {
+    Locked state = run.shared.lock();
+    if (!finish_job(state, run.origin)) return;
+    if (report) {
+      store_upload_report(state, job, *report);
+    } else {
+      store_upload_failure(state, report.error());
+    }
+    save_dirty_state(state);
+  }
+  if (!run.origin.demo) run.clocks().sleep_for(upload_pause);
+}
+
+}  // namespace quiravel

@@ -1,0 +1,234 @@
+// The real worker thread and the real client against the fake eQSL service, in virtual time:
+// the thread's every sleep moves a fake clock forward at once.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/activity.hpp"
+#include "fake_eqsl/client_for_fake.hpp"
+#include "fake_eqsl/fake_eqsl.hpp"
+#include "fake_eqsl/sample_accounts.hpp"
+#include "jobs/worker.hpp"
+#include "merge/inbox.hpp"
+#include "model/keys.hpp"
+#include "platform/memory_password_store.hpp"
+
+namespace quiravel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Virtual time driven by the worker: a sleep advances the fake clock at once, after a moment of
+// real time that lets the test thread reach the lock.
+class SpinningClocks final : public Clocks {
+ public:
+  explicit SpinningClocks(std::shared_ptr<FakeClocks> fake) : fake_(std::move(fake)) {}
+  Instant utc_now() override { return fake_->utc_now(); }
+  MonoTime mono_now() override { return fake_->mono_now(); }
+  void sleep_for(std::chrono::nanoseconds d) override {
+    fake_->sleep_for(d);
+    std::this_thread::sleep_for(50us);
+  }
+  unsigned local_hour(Instant t) override { return fake_->local_hour(t); }
+
+ private:
+  std::shared_ptr<FakeClocks> fake_;
+};
+
+class WorkerService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& account : fake::sample_accounts()) fake.add_account(std::move(account));
+    char pattern[] = "/tmp/qv-worker-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root / "dati");
+    fake.set_listener([this](const fake::Request& r) {
+      if (r.path != "/qslcard/GeteQSL.cfm") return;
+      const std::lock_guard lock(mutex);
+      card_requests.push_back(virtual_clock->utc_now());
+    });
+  }
+
+  void TearDown() override {
+    stop();
+    fake.set_listener(nullptr);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  void start(std::string password, const std::function<void(CoreState&)>& setup = nullptr) {
+    CoreState s;
+    s.data_dir = root / "dati";
+    s.settings.accounts = {Account{"N0CALL", ""}};
+    s.settings.auto_sync_hours = 0;
+    s.password = std::move(password);
+    if (setup) setup(s);
+    auto clocks = std::make_shared<SpinningClocks>(virtual_clock);
+    shared = std::make_shared<SharedState>(std::move(s), Services{clocks, std::make_shared<MemoryPasswordStore>(), root / "Documenti"});
+    WorkerEnv env;
+    env.keep_awake = keep_awake;
+    worker = std::thread(run_worker, std::move(env), shared, std::unique_ptr<EqslClient>(fake::client_for(fake)));
+  }
+
+  // Sets the stop flag and waits for the thread to end.
+  void stop() {
+    if (!worker.joinable()) return;
+    shared->lock()->quit_requested = true;
+    worker.join();
+  }
+
+  // Waits (in real time) until `done` holds for the state.
+  void wait_until(const std::function<bool(const CoreState&)>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      {
+        Locked st = shared->lock();
+        if (done(*st)) return;
+      }
+      if (std::chrono::steady_clock::now() > deadline) FAIL() << "timed out waiting for " << what;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+  std::vector<Instant> card_request_times() {
+    const std::lock_guard lock(mutex);
+    return card_requests;
+  }
+
+  fake::FakeEqsl fake;
+  fs::path root;
+  std::shared_ptr<FakeClocks> virtual_clock = std::make_shared<FakeClocks>(make_instant(2025, 3, 1, 12, 0, 0));
+  std::shared_ptr<FakeKeepAwake> keep_awake = std::make_shared<FakeKeepAwake>();
+  std::shared_ptr<SharedState> shared;
+  std::thread worker;
+  std::mutex mutex;
+  std::vector<Instant> card_requests;
+};
+
+const Card* find(const CoreState& st, std::string_view call) {
+  for (const Card& c : st.account_data->cards) {
+    if (c.qso.call == call) return &c;
+  }
+  return nullptr;
+}
+
+// An inbox sync brings the cards, their images are fetched at the pace of the rules and stored
+// in the cards folder, and an upload confirms one of them.
+TEST_F(WorkerService, SyncImagesAndUpload) {
+  start("segreta");
+  shared->lock()->inbox_request = InboxRequest::Full;
+  wait_until([](const CoreState& s) { return s.account_data->last_sync.has_value(); }, "the inbox sync");
+  std::vector<std::string> keys;
+  {
+    Locked st = shared->lock();
+    ASSERT_EQ(st->account_data->cards.size(), 12u);
+    EXPECT_EQ(find(*st, "I2XYZ")->confirm, Status::Confirmed);
+    EXPECT_EQ(find(*st, "DL1ABC")->confirm, Status::Unconfirmed);
+    for (const Card& c : st->account_data->cards) keys.push_back(qso_match_key(c.qso));
+    EXPECT_EQ(queue_images(st, keys, false), 12u);
+  }
+  wait_until(
+      [](const CoreState& s) {
+        if (!s.account_data->queue.empty() || s.current_card_key) return false;
+        for (const Card& c : s.account_data->cards) {
+          if (!c.image && !c.image_error) return false;
+        }
+        return true;
+      },
+      "every image");
+  const fs::path folder = root / "Documenti" / "Cartoline eQSL" / "N0CALL";
+  {
+    Locked st = shared->lock();
+    EXPECT_EQ(find(*st, "DL1ABC")->image, (folder / "DL1ABC_20231105_1228_40m_FT4.jpg").string());
+    EXPECT_EQ(find(*st, "9A/N0CALL")->image, (folder / "9A-N0CALL_20240305_1407_20m_SSB.jpg").string());
+    EXPECT_EQ(find(*st, "EA3QRP")->image_error, "Hai rifiutato questa eQSL sul sito.");
+    EXPECT_EQ(find(*st, "VK2AAA")->image_error, "Immagine non disponibile: va chiesta a chi l'ha inviata.");
+    EXPECT_EQ(find(*st, "OE5DX")->image_error, "Risposta inattesa da eQSL: il file non è un'immagine");
+    for (const Card& c : st->account_data->cards) {
+      if (c.image) {
+        EXPECT_TRUE(fs::is_regular_file(*c.image)) << *c.image;
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 9);
+  const auto times = card_request_times();
+  ASSERT_EQ(times.size(), 12u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(seconds_between(times[i], times[i - 1]), 12) << i;
+
+  // The user confirms DL1ABC's card.
+  std::string key;
+  {
+    Locked st = shared->lock();
+    const Card& c = *find(*st, "DL1ABC");
+    key = qso_match_key(c.qso);
+    st->upload_queue.push_back(PendingUpload{c.qso, key});
+  }
+  wait_until([](const CoreState& s) { return find(s, "DL1ABC")->sent_at.has_value(); }, "the upload");
+  {
+    Locked st = shared->lock();
+    EXPECT_EQ(st->status_line->text, "eQSL ha registrato 1 QSO su 1.");
+    ASSERT_EQ(st->account_data->log.size(), 1u);
+    EXPECT_TRUE(st->account_data->log[0].in_outbox);
+  }
+  const auto outbox = fake.account("N0CALL").outbox;
+  EXPECT_TRUE(std::any_of(outbox.begin(), outbox.end(), [](const fake::OutboxQso& q) { return q.call == "DL1ABC"; }));
+  stop();
+  EXPECT_TRUE(fs::exists(root / "dati" / "archivio-N0CALL.json"));
+}
+
+// A refused login stops every job that needs it; the requests stay pending.
+TEST_F(WorkerService, LoginFailureStopsTheJobs) {
+  start("sbagliata");
+  {
+    Locked st = shared->lock();
+    st->inbox_request = InboxRequest::Incremental;
+    st->outbox_requested = true;
+  }
+  wait_until([](const CoreState& s) { return s.login_failed && !s.job_label; }, "the refused login");
+  // Let the worker go round a while longer.
+  const Instant later = add_seconds(virtual_clock->utc_now(), 600);
+  wait_until([&](const CoreState&) { return virtual_clock->utc_now() > later; }, "ten minutes");
+  EXPECT_EQ(fake.requests_to(fake::service_host).size(), 1u);
+  Locked st = shared->lock();
+  EXPECT_TRUE(st->outbox_requested);
+  EXPECT_EQ(st->status_line->text,
+            "Aggiornamento non riuscito. eQSL non ha accettato nominativo o password. Controllali in Impostazioni.");
+}
+
+// An error page served where the ".adi" file should be is no empty inbox: a full re-read must
+// not mark every card as gone.
+TEST_F(WorkerService, ErrorPageInsteadOfTheFileKeepsTheCards) {
+  start("segreta", [](CoreState& s) {
+    Card c;
+    c.qso.call = "DL1ABC";
+    c.qso.when = make_date_time(2023, 11, 5, 12, 28);
+    c.qso.band = "40m";
+    c.qso.mode = "MFSK";
+    c.qso.submode = "FT4";
+    c.confirm = Status::Unconfirmed;
+    s.account_data.edit().cards = {c};
+  });
+  fake::Fault page;
+  page.kind = fake::Fault::Kind::Page;
+  page.path = "/downloadedfiles/";
+  page.text = "<html><body><h1>Server busy</h1><p>Please try later.</p></body></html>";
+  fake.push_fault(page);
+  shared->lock()->inbox_request = InboxRequest::Full;
+  wait_until([](const CoreState& s) { return s.retry_after.has_value() && !s.job_label; }, "the failed sync");
+  Locked st = shared->lock();
+  ASSERT_EQ(st->account_data->cards.size(), 1u);
+  EXPECT_EQ(st->account_data->cards[0].confirm, Status::Unconfirmed);
+  EXPECT_FALSE(st->account_data->last_sync);
+  EXPECT_EQ(st->status_line->text,
+            "Aggiornamento non riuscito. Risposta inattesa da eQSL: il file ricevuto non è in formato ADIF");
+}
+
+}  // namespace
+}  // namespace quiravel
