@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "client/transport.hpp"
+#include "platform/sockets.hpp"
 
 namespace quiravel {
 
@@ -49,6 +50,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;
   }
   return len;
+}
+
+// libcurl of this generation leaves its sockets open across exec; a connection kept in its
+// cache would live on in every child process the program starts.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) noexcept {
+  const int fd = open_socket_not_inherited(address->family, address->socktype, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
 class CurlTransport final : public HttpTransport {
@@ -104,6 +112,7 @@ class CurlTransport final : public HttpTransport {
     set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl can decode
     set(CURLOPT_WRITEFUNCTION, &on_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    set(CURLOPT_OPENSOCKETFUNCTION, &open_socket);
 #ifdef QUIRAVEL_TEST_HOOKS
     if (!settings_.ca_file.empty()) set(CURLOPT_CAINFO, settings_.ca_file.c_str());
     if (connect_to_) {

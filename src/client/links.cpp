@@ -69,7 +69,7 @@ std::optional<std::string> https_url_on_domain(std::string_view url, std::string
 expected<std::string, ClientError> link_address(std::string_view link, std::string_view base_url,
                                                 std::string_view domain) {
   std::optional<std::string> url;
-  if (link.size() > 3 && to_ascii_lower(link.substr(0, 4)) == "http") {
+  if (link.size() > 3 && equals_ascii_nocase(link.substr(0, 4), "http")) {
     url = https_url_on_domain(link, domain);
   } else {
     while (link.starts_with("..")) link.remove_prefix(2);

@@ -3,10 +3,10 @@
 #include <curl/curl.h>
 
 #include <climits>
-#include <cstdio>
 #include <memory>
 #include <new>
 
+#include "model/text.hpp"
 #include "model/time.hpp"
 
 namespace quiravel {
@@ -14,9 +14,9 @@ namespace quiravel {
 namespace {
 
 std::string two_digits(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u", v % 100);
-  return buf;
+  std::string out;
+  append_decimal(out, v % 100, 2);
+  return out;
 }
 
 void append_part_head(std::string& out, std::string_view disposition) {

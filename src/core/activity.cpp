@@ -37,7 +37,12 @@ std::size_t queue_images(Locked& state, std::vector<std::string> keys, bool retr
   if (keys.empty()) return 0;
   const AccountData& data = st.account_data.get();
   std::unordered_set<std::string_view> queued(data.queue.begin(), data.queue.end());
-  const KeyMap cards = card_key_index(data.cards);
+  // Cards that share a key (only a hand-edited archive has them) are judged by the first one,
+  // as the image job and the chooser do; judging by another would queue a key that the chooser
+  // drops at once, again in every cycle.
+  KeyMap cards;
+  cards.reserve(data.cards.size());
+  for (std::size_t i = 0; i < data.cards.size(); ++i) cards.try_emplace(qso_match_key(data.cards[i].qso), i);
 
   // Decide first, change afterwards: the account data are copied only when something is added.
   std::vector<std::size_t> accepted;

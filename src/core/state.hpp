@@ -65,6 +65,15 @@ struct StorageState {
 
 using CardCountries = std::vector<std::string>;
 
+// The cards whose image may still be fetched (positions in download order), kept with what
+// they were worked out from, so an idle worker does not go over every card again.
+struct DownloadCandidates {
+  std::uint64_t data_version = 0;
+  std::shared_ptr<const CardCountries> countries;  // the country list they were filtered by
+  Filter filter;
+  std::vector<std::size_t> positions;
+};
+
 struct CoreState {
   std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
   std::filesystem::path data_dir;
@@ -80,6 +89,7 @@ struct CoreState {
   std::optional<StatusLine> status_line;
   std::uint64_t card_countries_version = 0;
   std::shared_ptr<const CardCountries> card_countries = std::make_shared<const CardCountries>();
+  DownloadCandidates download_candidates;  // the job chooser's cache
   std::uint64_t data_version = 1;
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;

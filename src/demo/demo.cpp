@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
@@ -106,10 +107,10 @@ void open_sample_data(Locked& state, Instant now) {
     data.cards.push_back(std::move(c));
   }
 
+  // A snapshot being saved keeps the old data; the data version moves even when no image gets
+  // queued below, so the pages rebuild.
+  replace_account_data(state, std::move(data));
   CoreState& st = *state;
-  st.account_data = CopyOnWrite<AccountData>(std::move(data));  // a snapshot being saved keeps the old
-  // The pages rebuild from the data version: it moves even when no image gets queued below.
-  st.data_version += 1;
   st.archive_dirty = true;
   st.demo_mode = true;
   st.login_failed = false;

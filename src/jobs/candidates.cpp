@@ -21,8 +21,14 @@ std::vector<std::size_t> image_queue_candidates(const std::vector<Card>& cards, 
 }
 
 std::vector<std::size_t> download_candidates(Locked& state) {
-  const std::shared_ptr<const CardCountries> countries = cached_card_countries(state);
-  const CoreState& st = *state;
+  std::shared_ptr<const CardCountries> countries = cached_card_countries(state);
+  CoreState& st = *state;
+  DownloadCandidates& cache = st.download_candidates;
+  // Every change of the cards, and a new country table, moves the data version; the country
+  // list's identity also catches a card count that changed without it.
+  if (cache.countries == countries && cache.data_version == st.data_version && cache.filter == st.settings.filter) {
+    return cache.positions;
+  }
   const std::vector<Card>& cards = st.account_data->cards;
   std::vector<std::size_t> out = image_queue_candidates(cards, st.settings.filter, *countries);
   if (st.settings.filter.oldest_first) {
@@ -30,6 +36,7 @@ std::vector<std::size_t> download_candidates(Locked& state) {
   } else {
     std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return cards[b].qso.when < cards[a].qso.when; });
   }
+  cache = DownloadCandidates{st.data_version, std::move(countries), st.settings.filter, out};
   return out;
 }
 

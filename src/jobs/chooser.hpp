@@ -28,7 +28,9 @@ inline constexpr std::size_t refill_limit = 20;        // keys one refill puts i
 std::optional<Job> choose_next_job(Locked& state, Instant now, unsigned local_hour);
 
 // The positions of the cards whose image may still be fetched under the download filter, in
-// download order (by contact time, newest first unless the filter says oldest first).
+// download order (by contact time, newest first unless the filter says oldest first). Kept in
+// the state and worked out again only when the data version, the card countries or the filter
+// changed.
 std::vector<std::size_t> download_candidates(Locked& state);
 
 // The filtering step of `download_candidates`: ascending positions of the cards without image

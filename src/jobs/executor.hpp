@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "adif/reader.hpp"
 #include "client/client.hpp"
 #include "core/shared_state.hpp"
 #include "jobs/job.hpp"
@@ -36,8 +35,12 @@ void run_job(const WorkerEnv& env, SharedState& shared, EqslClient& client, cons
 // ahead, and an error line joins `context` (already translated) and the error's text.
 void note_job_failure(Locked& state, const ClientError& error, std::string_view context);
 
-// Adds the match key of every record (or item) that makes a contact; others are skipped.
-void collect_adif_keys(const std::vector<AdifRecord>& records, KeySet& keys);
+// After something was thrown while a job was chosen or run: clears the job's label and the card
+// being fetched, since a label left behind would stop every later choice, and writes an error
+// line with `what`.
+void drop_failed_job(Locked& state, std::string_view what);
+
+// Adds the match key of every item.
 void collect_adif_keys(const std::vector<InboxItem>& items, KeySet& keys);
 
 // "%m/%d/%Y": the date form of the inbox's date-range query.

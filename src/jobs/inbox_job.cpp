@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "adif/convert.hpp"
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
@@ -142,12 +141,6 @@ void store_inbox(Locked& state, const InboxSync& job, InboxAnswers answers) {
 }
 
 }  // namespace
-
-void collect_adif_keys(const std::vector<AdifRecord>& records, KeySet& keys) {
-  for (const AdifRecord& r : records) {
-    if (auto q = adif_record_to_qso(r)) keys.insert(qso_match_key(*q));
-  }
-}
 
 void collect_adif_keys(const std::vector<InboxItem>& items, KeySet& keys) {
   for (const InboxItem& item : items) keys.insert(qso_match_key(item.qso));

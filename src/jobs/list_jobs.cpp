@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "adif/convert.hpp"
+#include "adif/reader.hpp"
 #include "core/activity.hpp"
 #include "core/state_files.hpp"
 #include "i18n/tr.hpp"

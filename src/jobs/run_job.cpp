@@ -11,14 +11,11 @@
 namespace quiravel {
 namespace {
 
-// The last resort after a job threw: the worker must go on choosing jobs, so the label and the
-// card being fetched are cleared whatever happened.
+// The last resort after a job threw.
 void report_job_exception(SharedState& shared, std::string_view what) noexcept {
   try {
     Locked state = shared.lock();
-    state->job_label.reset();
-    state->current_card_key.reset();
-    push_log(state, LogKind::Error, client_error_text(ClientError{ClientErrorKind::Unexpected, std::string(what)}));
+    drop_failed_job(state, what);
   } catch (...) {
     // Nothing left to report with.
   }
@@ -38,6 +35,12 @@ bool finish_job(Locked& state, const JobOrigin& origin) {
   if (job_origin(*state) == origin) return true;
   state->current_card_key.reset();
   return false;
+}
+
+void drop_failed_job(Locked& state, std::string_view what) {
+  state->job_label.reset();
+  state->current_card_key.reset();
+  push_log(state, LogKind::Error, client_error_text(ClientError{ClientErrorKind::Unexpected, std::string(what)}));
 }
 
 void note_job_failure(Locked& state, const ClientError& error, std::string_view context) {

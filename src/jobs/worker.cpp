@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "core/accounts.hpp"
-#include "core/activity.hpp"
 #include "core/state_files.hpp"
 #include "jobs/chooser.hpp"
 #include "jobs/executor.hpp"
@@ -36,21 +35,17 @@ std::optional<bool> follow_keep_awake_rule(CoreState& st) {
   return wish;
 }
 
-// A label left behind would stop every later choice.
-void forget_half_chosen_job(Locked& state, std::string_view what) {
-  state->job_label.reset();
-  state->current_card_key.reset();
-  push_log(state, LogKind::Error, client_error_text(ClientError{ClientErrorKind::Unexpected, std::string(what)}));
-}
-
-std::optional<Job> pick_job(Locked& state, Clocks& clocks) {
+// The next job, with the data it works for in `origin`.
+std::optional<Job> pick_job(Locked& state, Clocks& clocks, JobOrigin& origin) {
   const Instant now = clocks.utc_now();
   try {
-    return choose_next_job(state, now, clocks.local_hour(now));
+    std::optional<Job> job = choose_next_job(state, now, clocks.local_hour(now));
+    if (job) origin = job_origin(*state);
+    return job;
   } catch (const std::exception& e) {
-    forget_half_chosen_job(state, e.what());
+    drop_failed_job(state, e.what());
   } catch (...) {
-    forget_half_chosen_job(state, "?");
+    drop_failed_job(state, "?");
   }
   return std::nullopt;
 }
@@ -88,8 +83,7 @@ bool worker_cycle(const WorkerEnv& env, SharedState& shared, EqslClient& client,
     quit = state->quit_requested;
     if (!quit) {
       awake = follow_keep_awake_rule(*state);
-      job = pick_job(state, clocks);
-      if (job) origin = job_origin(*state);
+      job = pick_job(state, clocks, origin);
     }
   }
   if (quit) {

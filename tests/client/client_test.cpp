@@ -1,10 +1,16 @@
 // The client against the fake service: real libcurl, real TLS with verification, loopback only.
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>  // setenv
+#include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "adif/reader.hpp"
@@ -54,6 +60,21 @@ Fault fault(Fault::Kind kind, std::string path, int status = 200, std::string te
 }
 
 std::string error_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
+
+// For each socket of this process connected to `port` on the loopback: whether it is closed on
+// exec.
+std::vector<bool> close_on_exec_of_sockets_to(int port) {
+  std::vector<bool> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+    if (ntohs(peer.sin_port) != port) continue;
+    out.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0);
+  }
+  return out;
+}
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -160,6 +181,24 @@ TEST_F(ClientTest, RequestShapes) {
     EXPECT_FALSE(seen[get].has_header("Content-Type")) << seen[get].target;
     EXPECT_FALSE(seen[get].has_header("Content-Length")) << seen[get].target;
   }
+}
+
+// A child process started while a request runs (a browser, a file dialog) must not inherit the
+// connection to the service.
+TEST_F(ClientTest, ConnectionsAreClosedOnExec) {
+  std::mutex mutex;
+  std::vector<bool> seen;
+  fake.set_listener([&](const fake::Request&) {
+    const auto flags = close_on_exec_of_sockets_to(fake.https_port());
+    const std::lock_guard lock(mutex);
+    seen.insert(seen.end(), flags.begin(), flags.end());
+  });
+  const auto got = client->download_log(outbox_page, who, {});
+  fake.set_listener(nullptr);
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  const std::lock_guard lock(mutex);
+  ASSERT_FALSE(seen.empty());
+  for (const bool closed : seen) EXPECT_TRUE(closed);
 }
 
 TEST_F(ClientTest, CardAnswers) {

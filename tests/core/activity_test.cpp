@@ -85,6 +85,23 @@ TEST_F(Activity, QueueTakesOnlyNewKeysOfCardsWithoutImage) {
   EXPECT_TRUE(st->archive_dirty);
 }
 
+TEST_F(Activity, CardsSharingAKeyAreJudgedByTheFirst) {
+  // Only a hand-edited archive holds two cards with one key. The chooser fetches for the
+  // first of them; queueing for the second would be undone in every cycle, rewriting the
+  // archive each time.
+  auto shared = start();
+  Locked st = shared->lock();
+  AccountData d;
+  d.cards = {card("TWICE", 1), card("TWICE", 1)};
+  d.cards[0].image = "/x.jpg";
+  const std::string key = qso_match_key(d.cards[0].qso);
+  replace_account_data(st, std::move(d));
+  const auto version = st->data_version;
+  EXPECT_FALSE(queue_image(st, key, false));
+  EXPECT_TRUE(st->account_data->queue.empty());
+  EXPECT_EQ(st->data_version, version);
+}
+
 TEST_F(Activity, JobLabelIsSetUnderTheLock) {
   auto shared = start();
   std::thread worker([&] { set_job_label(*shared, "Scarico"); });

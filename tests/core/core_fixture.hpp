@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "core/activity.hpp"
 #include "core/state_files.hpp"
 #include "model/records_json.hpp"
+#include "platform/files.hpp"
 #include "platform/memory_password_store.hpp"
 
 namespace quiravel::testing {
@@ -54,12 +54,8 @@ class CoreTest : public ::testing::Test {
     fs::create_directories((dir / name).parent_path());
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
-  std::string read(const fs::path& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  // The file's bytes; "" when it cannot be read.
+  std::string read(const fs::path& name) const { return read_whole_file(dir / name).value_or(std::string()); }
   bool exists(const fs::path& name) const { return fs::exists(dir / name); }
   // File and folder names in the data folder, sorted.
   std::vector<std::string> listing() const {

@@ -44,10 +44,7 @@ TEST_F(StateFiles, StartReadsTheFilesOnDisk) {
   write("tempi.json", pacer_to_json(p));
   write_archive("N0CALL_casa", "second");
   write_archive("N0CALL", "first");
-  std::ifstream mini(QUIRAVEL_TEST_DATA "/country/mini.dat", std::ios::binary);
-  std::ostringstream country;
-  country << mini.rdbuf();
-  write("cty.dat", country.str());
+  write("cty.dat", read_whole_file(QUIRAVEL_TEST_DATA "/country/mini.dat").value());
   ASSERT_TRUE(store->write("N0CALL_casa", "pw"));
 
   auto shared = start(true);
@@ -220,10 +217,7 @@ TEST_F(StateFiles, PasswordsNeverReachAFile) {
   ASSERT_TRUE(exists("impostazioni.json"));
   for (const auto& e : fs::recursive_directory_iterator(root_)) {
     if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    EXPECT_EQ(all.str().find(secret), std::string::npos) << e.path();
+    EXPECT_EQ(read_whole_file(e.path()).value().find(secret), std::string::npos) << e.path();
   }
   EXPECT_EQ(shared->lock()->password, secret);
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "i18n/tr.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel {
 namespace {
@@ -202,11 +201,9 @@ TEST(DemoTables, ContactsAndIdentifiers) {
 
 // Each station's call belongs to its row's country in a real country file.
 TEST(DemoTables, StationCallsResolveToTheirCountries) {
-  std::ifstream in(QUIRAVEL_SHARED_DATA "/cty.dat", std::ios::binary);
-  if (!in) GTEST_SKIP() << "no country file";
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const CountryTable table = parse_country_file(decode_country_file(bytes.str()));
+  auto bytes = read_whole_file(QUIRAVEL_SHARED_DATA "/cty.dat");
+  if (!bytes) GTEST_SKIP() << "no country file";
+  const CountryTable table = parse_country_file(decode_country_file(std::move(*bytes)));
   ASSERT_TRUE(table.valid());
   const CallCountryMap no_log;
   std::string scratch;

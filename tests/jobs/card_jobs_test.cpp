@@ -4,10 +4,10 @@
 #include "jobs_fixture.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "core/activity.hpp"
 #include "model/keys.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel::testing {
 namespace {
@@ -199,10 +199,7 @@ TEST_F(CardJobs, ImageNamesNeverCollide) {
   }
   ASSERT_TRUE(run_next_job());
   EXPECT_EQ(lock()->account_data->cards[0].image, first);
-  std::ifstream in(first, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), "\xFF\xD8\xFF\x04");
+  EXPECT_EQ(read_whole_file(first).value(), "\xFF\xD8\xFF\x04");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
 

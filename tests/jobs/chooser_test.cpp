@@ -4,6 +4,7 @@
 #include "jobs_fixture.hpp"
 
 #include "core/activity.hpp"
+#include "country/country_table.hpp"
 #include "model/keys.hpp"
 #include "pace/pace.hpp"
 
@@ -374,6 +375,42 @@ TEST_F(Chooser, DownloadCandidatesFilterAndOrder) {
   const auto grown = cached_card_countries(st);
   EXPECT_NE(grown, first);
   EXPECT_EQ(grown->size(), 6u);
+}
+
+// The candidates are kept between calls, so an idle worker with nothing left to fetch does not
+// go over every card in each cycle; the data version, the card countries and the filter each
+// make them be worked out again.
+TEST_F(Chooser, DownloadCandidatesFollowTheirInputs) {
+  const std::string cty = "Japan:                    25:  45:  AS:   36.40:  -138.38:    -9.0:  JA:\r\n    JA,JR;\r\n";
+  CoreState s = base_state();
+  s.account_data.edit().cards = {card(qso("JA1A", make_date_time(2024, 1, 3))),
+                                 card(qso("DL1A", make_date_time(2024, 1, 2), "40m"))};
+  start(std::move(s));
+  Locked st = lock();
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{0, 1}));
+
+  // Kept: a change that does not move the data version is not seen.
+  st->account_data.edit().cards[0].image = "/x.jpg";
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{0, 1}));
+  st->data_version += 1;
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{1}));
+
+  st->settings.filter.bands = {"20m"};
+  EXPECT_TRUE(download_candidates(st).empty());
+  st->settings.filter.bands.clear();
+  st->settings.filter.oldest_first = true;
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{1}));
+
+  // A card added without a new version still changes the country list, and so the candidates.
+  st->account_data.edit().cards.push_back(card(qso("JA1B", make_date_time(2024, 1, 1))));
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{2, 1}));
+
+  // A new country table comes with a new data version; the country filter follows it.
+  st->settings.filter.countries = {"Japan"};
+  EXPECT_TRUE(download_candidates(st).empty());
+  st->country_table = std::make_shared<const CountryTable>(parse_country_file(cty));
+  st->data_version += 1;
+  EXPECT_EQ(download_candidates(st), (std::vector<std::size_t>{2}));
 }
 
 TEST_F(Chooser, NextAutoSyncNeverOverflows) {

@@ -4,11 +4,11 @@
 #include "jobs_fixture.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "model/keys.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel::testing {
 namespace {
@@ -259,10 +259,7 @@ TEST_F(ListJobs, CountryFile) {
     const bool on_disk = fs::exists(root / "dati" / "cty.dat");
     EXPECT_EQ(on_disk, row.table && !row.unwritable);
     if (on_disk) {
-      std::ifstream in(root / "dati" / "cty.dat", std::ios::binary);
-      std::ostringstream all;
-      all << in.rdbuf();
-      EXPECT_EQ(all.str(), cty);
+      EXPECT_EQ(read_whole_file(root / "dati" / "cty.dat").value(), cty);
       fs::remove(root / "dati" / "cty.dat");
     }
   }

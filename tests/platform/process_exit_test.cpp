@@ -7,9 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/files.hpp"
 #include "platform/process_exit.hpp"
 
 namespace quiravel {
@@ -35,10 +34,7 @@ TEST(EndProcess, FlushesAndRunsNoDestructor) {
         end_process(3);
       },
       ::testing::ExitedWithCode(3), "");
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "flushed");
+  EXPECT_EQ(read_whole_file(path).value_or(std::string()), "flushed");
   std::filesystem::remove(path);
 }
 

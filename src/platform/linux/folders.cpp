@@ -2,10 +2,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 
 namespace quiravel {
@@ -45,12 +44,8 @@ std::optional<std::filesystem::path> user_documents_folder() {
   const FolderEnv env = current_folder_env();
   std::string text;
   if (const auto file = user_dirs_file(env)) {
-    std::ifstream in(*file, std::ios::binary);
-    if (in) {
-      std::ostringstream all;
-      all << in.rdbuf();
-      text = all.str();
-    }
+    // A missing or unreadable file names no folder.
+    if (auto bytes = read_whole_file(*file)) text = std::move(*bytes);
   }
   return documents_folder(env, text);
 }

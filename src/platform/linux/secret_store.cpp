@@ -3,6 +3,8 @@
 // caller, which may hold the shared state's lock, never hangs.
 #include <libsecret/secret.h>
 
+#include <memory>
+
 #include "model/text.hpp"
 #include "platform/linux/gio_deadline.hpp"
 #include "platform/password_store.hpp"
@@ -65,10 +67,11 @@ class SecretPasswordStore final : public PasswordStore {
       const GioDeadline deadline(call.cancellable(), timeout_ms_);
       secret = secret_password_lookupv_sync(schema(), call.attributes(), call.cancellable(), call.error());
     }
+    // Freed (and wiped) by libsecret even when the copy below throws.
+    const std::unique_ptr<gchar, decltype(&secret_password_free)> owned(secret, &secret_password_free);
     if (*call.error() != nullptr) return unexpected(call.failure());
     if (secret == nullptr) return std::optional<std::string>{};
     std::optional<std::string> password{std::string(secret)};
-    secret_password_free(secret);
     if (!is_valid_utf8(*password)) return unexpected(StoreFailure::Failed);
     return password;
   } catch (...) {

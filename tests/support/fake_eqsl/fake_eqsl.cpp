@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "model/text.hpp"
 #include "pages.hpp"
 #include "tls_cert.hpp"
 #include "wire.hpp"
@@ -87,7 +88,7 @@ bool known_band(std::string_view band) {
   static const char* const bands[] = {"2190M", "630M", "560M", "160M", "80M", "60M", "40M",  "30M",
                                       "20M",   "17M",  "15M",  "12M",  "10M", "6M",  "4M",   "2M",
                                       "1.25M", "70CM", "33CM", "23CM", "13CM"};
-  const std::string b = upper(band);
+  const std::string b = to_ascii_upper(band);
   for (const char* k : bands) {
     if (b == k) return true;
   }
@@ -110,14 +111,14 @@ std::string Request::field(std::string_view name) const {
 
 std::string Request::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (same_nocase(k, name)) return v;
+    if (equals_ascii_nocase(k, name)) return v;
   }
   return {};
 }
 
 bool Request::has_header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (same_nocase(k, name)) return true;
+    if (equals_ascii_nocase(k, name)) return true;
   }
   return false;
 }
@@ -164,8 +165,8 @@ struct FakeEqsl::Impl {
     r.user_agent = req.get_header_value("User-Agent");
     r.body = req.body;
     for (const auto& [k, v] : req.headers) {
-      if (same_nocase(k, moved_content_type)) continue;
-      if (same_nocase(k, "Content-Type") && req.has_header(moved_content_type)) {
+      if (equals_ascii_nocase(k, moved_content_type)) continue;
+      if (equals_ascii_nocase(k, "Content-Type") && req.has_header(moved_content_type)) {
         r.headers.emplace_back(k, req.get_header_value(moved_content_type));
       } else {
         r.headers.emplace_back(k, v);
@@ -206,14 +207,14 @@ struct FakeEqsl::Impl {
   Login login(std::string_view call, std::string_view password, std::string_view nick, bool card_page) {
     std::vector<Account*> matching;
     for (auto& a : accounts) {
-      if (!call.empty() && same_nocase(a.call, call) && !password.empty() && a.password == password) {
+      if (!call.empty() && equals_ascii_nocase(a.call, call) && !password.empty() && a.password == password) {
         matching.push_back(&a);
       }
     }
     if (matching.empty()) return {nullptr, "No match on eQSL_User/eQSL_Pswd for this call sign."};
     if (!nick.empty()) {
       for (Account* a : matching) {
-        if (same_nocase(a->nick, nick)) return {a, {}};
+        if (equals_ascii_nocase(a->nick, nick)) return {a, {}};
       }
       return {nullptr, "No match on QTHNickname for this account."};
     }
@@ -225,7 +226,7 @@ struct FakeEqsl::Impl {
   }
 
   std::string add_file(std::string_view user, std::string text) {
-    const std::string name = upper(user) + std::to_string(next_file++) + "e7a1.adi";
+    const std::string name = to_ascii_upper(user) + std::to_string(next_file++) + "e7a1.adi";
     std::string safe;
     for (const char c : name) safe.push_back(c == '/' ? '-' : c);
     files["/downloadedfiles/" + safe] = std::move(text);
@@ -301,8 +302,8 @@ struct FakeEqsl::Impl {
     const auto& inbox = who.account->inbox;
     for (std::size_t i = 0; i < inbox.size(); ++i) {
       const InboxCard& c = inbox[i];
-      if (!same_nocase(c.call, r.field("CallsignFrom")) || !same_nocase(c.band, r.field("QSOBand"))) continue;
-      if (!same_nocase(c.mode, r.field("QSOMode")) && !(!c.submode.empty() && same_nocase(c.submode, r.field("QSOMode")))) {
+      if (!equals_ascii_nocase(c.call, r.field("CallsignFrom")) || !equals_ascii_nocase(c.band, r.field("QSOBand"))) continue;
+      if (!equals_ascii_nocase(c.mode, r.field("QSOMode")) && !(!c.submode.empty() && equals_ascii_nocase(c.submode, r.field("QSOMode")))) {
         continue;
       }
       if (c.qso_date.size() != 8 || c.time_on.size() < 4) continue;
@@ -345,8 +346,8 @@ struct FakeEqsl::Impl {
         const auto it = rec.find(name);
         return it == rec.end() ? std::string() : it->second;
       };
-      OutboxQso q{get("CALL"), get("QSO_DATE"), get("TIME_ON"), upper(get("BAND")), upper(get("MODE")),
-                  upper(get("SUBMODE")), get("RST_SENT")};
+      OutboxQso q{get("CALL"), get("QSO_DATE"), get("TIME_ON"), to_ascii_upper(get("BAND")), to_ascii_upper(get("MODE")),
+                  to_ascii_upper(get("SUBMODE")), get("RST_SENT")};
       std::string missing;
       for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE"}) {
         if (get(name).empty() && missing.empty()) missing = name;
@@ -363,7 +364,7 @@ struct FakeEqsl::Impl {
       }
       bool duplicate = false;
       for (const auto& o : who.account->outbox) {
-        duplicate = duplicate || (same_nocase(o.call, q.call) && o.qso_date == q.qso_date &&
+        duplicate = duplicate || (equals_ascii_nocase(o.call, q.call) && o.qso_date == q.qso_date &&
                                   o.time_on.substr(0, 4) == q.time_on.substr(0, 4) && o.band == q.band &&
                                   o.mode == q.mode);
       }
@@ -392,7 +393,7 @@ struct FakeEqsl::Impl {
       if (it != files.end()) return res.set_content(it->second, "application/octet-stream");
     }
     if (p.starts_with("/CFFileServlet/_cf_image/")) {
-      const std::string ext = upper(p.substr(p.rfind('.') + 1));
+      const std::string ext = to_ascii_upper(p.substr(p.rfind('.') + 1));
       if (ext == "JPG") return res.set_content(sample_jpeg(), "image/jpeg");
       if (ext == "PNG") return res.set_content(sample_png(), "image/png");
       if (ext == "GIF") return res.set_content(sample_gif(), "image/gif");
@@ -608,7 +609,7 @@ void FakeEqsl::add_account(Account account) {
 Account FakeEqsl::account(std::string_view call, std::string_view nick) const {
   std::lock_guard lock(impl_->mu);
   for (const auto& a : impl_->accounts) {
-    if (same_nocase(a.call, call) && same_nocase(a.nick, nick)) return a;
+    if (equals_ascii_nocase(a.call, call) && equals_ascii_nocase(a.nick, nick)) return a;
   }
   return {};
 }
@@ -645,7 +646,7 @@ std::vector<Request> FakeEqsl::requests() const {
 std::vector<Request> FakeEqsl::requests_to(std::string_view host) const {
   std::vector<Request> out;
   for (auto& r : requests()) {
-    if (same_nocase(r.host, host)) out.push_back(std::move(r));
+    if (equals_ascii_nocase(r.host, host)) out.push_back(std::move(r));
   }
   return out;
 }

@@ -7,11 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "fake_eqsl.hpp"
+#include "platform/files.hpp"
 #include "sample_accounts.hpp"
 
 int main(int argc, char** argv) {
@@ -40,14 +38,12 @@ int main(int argc, char** argv) {
     FakeEqsl fake;
     for (auto& a : sample_accounts()) fake.add_account(std::move(a));
     if (!cty_path.empty()) {
-      std::ifstream in(cty_path, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      if (!in) {
+      auto text = quiravel::read_whole_file(cty_path);
+      if (!text) {
         std::fprintf(stderr, "cannot read %s\n", cty_path.c_str());
         return 1;
       }
-      fake.set_country_file(text.str());
+      fake.set_country_file(std::move(*text));
     }
     if (!quiet) {
       fake.set_listener([](const Request& r) {

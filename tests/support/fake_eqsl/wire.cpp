@@ -1,6 +1,6 @@
 #include "wire.hpp"
 
-#include <cctype>
+#include "model/text.hpp"
 
 namespace quiravel::fake {
 
@@ -14,14 +14,6 @@ int hex_value(char c) {
 }
 
 }  // namespace
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool same_nocase(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 std::string form_decode(std::string_view s) {
   std::string out;
@@ -110,7 +102,7 @@ std::vector<std::map<std::string, std::string>> scan_adif(std::string_view text)
     if (close == std::string_view::npos) break;
     const std::string_view tag = text.substr(i + 1, close - i - 1);
     const std::size_t colon = tag.find(':');
-    const std::string name = upper(tag.substr(0, colon));
+    const std::string name = to_ascii_upper(tag.substr(0, colon));
     i = close + 1;
     if (name == "EOH") {
       current.clear();

@@ -32,7 +32,4 @@ std::string multipart_boundary(std::string_view content_type);
 // <EOH>) is skipped.
 std::vector<std::map<std::string, std::string>> scan_adif(std::string_view text);
 
-std::string upper(std::string_view s);
-bool same_nocase(std::string_view a, std::string_view b);
-
 }  // namespace quiravel::fake
