@@ -3,6 +3,5 @@
 // conversion of records to contacts (convert.hpp) and the writer (writer.hpp).
 
 #include "adif/convert.hpp"
-#include "model/keys.hpp"
 #include "adif/reader.hpp"
 #include "adif/writer.hpp"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "adif/trim.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -133,7 +132,7 @@ bool build_qso(const Values& v, Qso& q) {
   set(q.rst_rcvd, v[RstRcvd]);
   set(q.msg, first_present(v[QslMsgIntl], v[QslMsg]));
   set(q.grid, v[Grid]);
-  const std::string_view country = adif_text::trim_value(first_present(v[CountryIntl], v[Country]));
+  const std::string_view country = trim_unicode_space(first_present(v[CountryIntl], v[Country]));
   if (!country.empty()) q.country = country_title_case(country);
   return true;
 }
@@ -215,7 +214,7 @@ std::vector<Qso> read_adif_qsos(std::string_view bytes) {
 }
 
 std::optional<Date> parse_adif_date(std::string_view text) {
-  const std::string_view t = adif_text::trim_value(text);
+  const std::string_view t = trim_unicode_space(text);
   if (t.size() != 8) return std::nullopt;
   unsigned digits[8];
   for (std::size_t k = 0; k < 8; ++k) {

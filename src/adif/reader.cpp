@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "adif/byte_scan.hpp"
-#include "adif/trim.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -13,8 +12,6 @@ namespace quiravel {
 namespace {
 
 using adif_scan::npos;
-using adif_text::trim_name;
-using adif_text::trim_value;
 
 // Most bytes between "<" and ">" that a tag may span: the ">" lies at most this far after "<".
 constexpr std::size_t max_tag_reach = 119;
@@ -31,7 +28,7 @@ bool read_length(std::string_view text, std::uint64_t& out) noexcept {
     out = digit(text[0]) * 10 + digit(text[1]);
     return true;
   }
-  text = trim_name(text);
+  text = trim_ascii_space(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   std::uint64_t v = 0;
@@ -122,7 +119,7 @@ class AdifScanner {
     // Plain views: the positions come from the scan and lie inside the input.
     const std::string_view text(in_.data() + p + 1, shape.close);
     const std::size_t g = p + 1 + shape.close;
-    const std::string_view raw_name = trim_name(text.substr(0, shape.colon1));
+    const std::string_view raw_name = trim_ascii_space(text.substr(0, shape.colon1));
 
     if (raw_name.size() == 3 && (raw_name[0] | 0x20) == 'e' && (raw_name[1] | 0x20) == 'o') {
       const char last = static_cast<char>(raw_name[2] | 0x20);
@@ -154,7 +151,7 @@ class AdifScanner {
       // The length counts characters: a byte and the continuation bytes after it.
       for (std::uint64_t k = 0; k < length && end < n; ++k) {
         ++end;
-        while (end < n && (static_cast<unsigned char>(in_[end]) & 0xC0) == 0x80) ++end;
+        while (end < n && is_continuation_byte(in_[end])) ++end;
       }
     } else {
       end = length < n - start ? start + static_cast<std::size_t>(length) : n;
@@ -163,7 +160,7 @@ class AdifScanner {
     const std::string_view data(in_.data() + start, end - start);
     const std::size_t field = record_.fields_.size();
     if (adif_scan::is_ascii(data.data(), data.size(), n - start) || is_valid_utf8(data)) {
-      const std::string_view value = trim_value(data);
+      const std::string_view value = trim_unicode_space(data);
       if (value.empty()) {
         scratch_.resize(scratch_mark);
         return end;
@@ -194,7 +191,7 @@ class AdifScanner {
   // buffer; false (and nothing appended) when the value is empty once trimmed.
   [[gnu::noinline]] bool store_latin1_value(std::string_view name, std::string_view data) {
     const std::string converted = latin1_to_string(data);
-    const std::string_view value = trim_value(converted);
+    const std::string_view value = trim_unicode_space(converted);
     if (value.empty()) return false;
     const std::size_t field = record_.fields_.size();
     converted_.push_back(Converted{field, false, scratch_.size(), value.size()});

@@ -29,24 +29,14 @@ std::string_view base_call(std::string_view full) {
   return p2.size() < p1.size() ? p2 : p1;
 }
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 const EntityIndex* find_key(const EntityMap& map, const KeyIndex& index, std::string_view key, std::uint64_t h) {
   if (!index.empty()) return index.find(key, h);
   const auto it = map.find(key);
   return it == map.end() ? nullptr : &it->second;
 }
 
-// The call without surrounding white space; most calls have none, and a glance at their ends
-// says so.
-std::string_view trimmed(std::string_view call) noexcept {
-  const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !is_ascii_space(c); };
-  if (!call.empty() && plain(call.front()) && plain(call.back())) return call;
-  return trim_unicode_space(call);
-}
-
 const std::string* table_answer(const CountryTable& table, std::string_view call, std::string& full) {
-  full.assign(trimmed(call));
+  full.assign(trim_unicode_space(call));
   ascii_upper_in_place(full);
   const auto name = [&table](const EntityIndex* i) {
     return i != nullptr && *i < table.names.size() ? &table.names[*i] : nullptr;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/keys.hpp"
 #include "adif/reader.hpp"
 #include "model/keys.hpp"
 #include "model/records.hpp"

@@ -3,13 +3,18 @@
 #include <set>
 
 #include "i18n/tr.hpp"
+#include "model/keys.hpp"
 #include "model/match.hpp"
 
 namespace quiravel {
 
 namespace {
 
-bool allows(const std::set<std::string>& set, const std::string& value) { return set.empty() || set.count(value) != 0; }
+// The sets do not take a view as key; a band or a mode fits a short string's own storage, so
+// the copy made for the look-up allocates nothing.
+bool allows(const std::set<std::string>& set, std::string_view value) {
+  return set.empty() || set.count(std::string(value)) != 0;
+}
 
 // The first four members joined with ", ", then " e altri {}" for the rest.
 std::string set_part(const std::set<std::string>& set) {
@@ -31,8 +36,8 @@ std::string set_part(const std::set<std::string>& set) {
 bool filter_matches(const Filter& filter, const Card& card, std::string_view country) {
   const Qso& q = card.qso;
   if (!allows(filter.bands, q.band)) return false;
-  if (!allows(filter.modes, q.submode.empty() ? q.mode : q.submode)) return false;
-  if (!filter.countries.empty() && filter.countries.count(std::string(country)) == 0) return false;
+  if (!allows(filter.modes, effective_mode(q))) return false;
+  if (!allows(filter.countries, country)) return false;
   if (filter.sat_only && q.prop_mode != "SAT" && q.sat_name.empty()) return false;
   if (filter.swl == 1 && is_swl_report(card)) return false;
   if (filter.swl == 2 && !is_swl_report(card)) return false;

@@ -1,7 +1,6 @@
 #include "model/groups.hpp"
 
 #include "model/parallel.hpp"
-
 #include "model/prefetch.hpp"
 
 namespace quiravel {

@@ -77,12 +77,10 @@ void JsonWriter::append_string(std::string& out, std::string_view s) {
       continue;
     }
     if (c >= 0x80) {
-      // Keep valid multi-byte characters as they are; replace anything ill-formed.
+      // Keep valid multi-byte characters as they are; replace anything ill-formed (decoded as
+      // U+FFFD, like a U+FFFD that is written out as such).
       std::size_t p = i;
-      const char32_t cp = next_code_point(s, p);
-      if (cp == 0xFFFD && !(p - i == 3 && static_cast<unsigned char>(s[i]) == 0xEF &&
-                            static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-                            static_cast<unsigned char>(s[i + 2]) == 0xBD)) {
+      if (next_code_point(s, p) == 0xFFFD && s.substr(i, p - i) != "\xEF\xBF\xBD") {
         flush(i);
         out.append("\xEF\xBF\xBD");
         run = p;

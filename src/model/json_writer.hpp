@@ -4,9 +4,11 @@
 // fail: text that is not valid UTF-8 is written with U+FFFD in place of each bad sequence, so a
 // written file always reads back.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quiravel {
 

@@ -1,5 +1,6 @@
 #include "model/log_index.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "model/parallel.hpp"
@@ -128,18 +129,23 @@ LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
   for_each_range(n, log_entries_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
     std::vector<std::size_t>& runs = part_runs[part];
     std::uint32_t* sizes = part_sizes[part].data();
+    // A step back in time starts a run, also at the first entry of a part: the entry before it
+    // is read from the log, which no part writes.
+    DateTime previous = first > 0 ? log[first - 1].qso.when : DateTime{std::numeric_limits<std::int64_t>::min(), 0};
     for (std::size_t p = first; p < last; ++p) {
       if (p + read_ahead < last) {
         __builtin_prefetch(&log[p + read_ahead].qso.call);
         __builtin_prefetch(&log[p + read_ahead].qso.when);
       }
       const Qso& q = log[p].qso;
-      if (p > first && q.when < by_time_[p - 1].when() && runs.size() <= few_runs) runs.push_back(p);
+      if (q.when < previous && runs.size() <= few_runs) runs.push_back(p);
+      previous = q.when;
       by_time_[p] = LogTime{q.when, p};
       hashes[p] = call_hash(q.call);
       ++sizes[hashes[p] >> shift_];
     }
   });
+  // The parts cover the log in order, so their runs joined in part order are in log order.
   std::vector<std::size_t> run_starts = {0};
   directory_.assign(buckets + 1, 0);
   for (std::size_t part = 0; part < parts; ++part) {
@@ -148,13 +154,6 @@ LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
       if (run_starts.size() <= few_runs) run_starts.push_back(start);
     }
   }
-  // Where one part ends and the next begins, a step back in time starts a run too.
-  const std::size_t step = (n + parts - 1) / std::max<std::size_t>(1, parts);
-  for (std::size_t part = 1; part < parts; ++part) {
-    const std::size_t b = part * step;
-    if (b < n && by_time_[b].when() < by_time_[b - 1].when() && run_starts.size() <= few_runs) run_starts.push_back(b);
-  }
-  std::sort(run_starts.begin(), run_starts.end());
   sort_by_time(by_time_, std::move(run_starts));
   for (std::size_t b = 1; b < directory_.size(); ++b) directory_[b] += directory_[b - 1];
 

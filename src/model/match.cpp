@@ -179,6 +179,19 @@ void match_card_range(const std::vector<Card>& cards, const LogIndex& index, std
   }
 }
 
+// The air-time check of every card against the log and its time-sorted pairs.
+std::vector<SwlMatch> swl_matches(const std::vector<Card>& cards, const std::vector<LogEntry>& log,
+                                  std::span<const LogTime> by_time) {
+  std::vector<SwlMatch> out(cards.size());
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + records_ahead < end) prefetch_swl_fields(cards[i + records_ahead]);
+      out[i] = swl_match(cards[i], log, by_time);
+    }
+  });
+  return out;
+}
+
 }  // namespace
 
 std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const LogIndex& index) {
@@ -194,27 +207,13 @@ std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
 }
 
 std::vector<SwlMatch> match_swl_reports(const std::vector<Card>& cards, const LogIndex& index) {
-  std::vector<SwlMatch> out(cards.size());
-  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + records_ahead < end) prefetch_swl_fields(cards[i + records_ahead]);
-      out[i] = swl_match(cards[i], index.log(), index.by_time());
-    }
-  });
-  return out;
+  return swl_matches(cards, index.log(), index.by_time());
 }
 
 std::vector<SwlMatch> match_swl_reports(const AccountData& data) {
   // The sort is needed only when some card is a report.
   const bool any = std::any_of(data.cards.begin(), data.cards.end(), [](const Card& c) { return is_swl_report(c); });
-  const std::vector<LogTime> by_time = any ? sorted_log_times(data.log) : std::vector<LogTime>{};
-  std::vector<SwlMatch> out;
-  out.reserve(data.cards.size());
-  for (std::size_t i = 0; i < data.cards.size(); ++i) {
-    if (i + records_ahead < data.cards.size()) prefetch_swl_fields(data.cards[i + records_ahead]);
-    out.push_back(swl_match(data.cards[i], data.log, by_time));
-  }
-  return out;
+  return swl_matches(data.cards, data.log, any ? sorted_log_times(data.log) : std::vector<LogTime>{});
 }
 
 std::string_view longest_call_part(std::string_view call) noexcept {

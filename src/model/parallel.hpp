@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,8 +24,9 @@ inline std::size_t range_count(std::size_t count, std::size_t min_per_thread) no
 }
 
 // Calls `body(part, first, last)` for `range_count` consecutive ranges that together cover
-// [0, count) in order, each on its own thread (the calling thread takes part 0), and returns
-// when all are done. `body` must not throw and must only write to what its own part owns.
+// [0, count) in order, each on its own thread (the calling thread takes part 0, and any part
+// whose thread the system refuses), and returns when all are done. `body` must not throw and
+// must only write to what its own part owns.
 template <class Body>
 void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) {
   const std::size_t parts = range_count(count, min_per_thread);
@@ -35,7 +37,15 @@ void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) 
   };
   std::vector<std::thread> helpers;
   helpers.reserve(parts - 1);
-  for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(range, part);
+  for (std::size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.emplace_back(range, part);
+    } catch (const std::system_error&) {
+      // Out of threads: the work is the same on this one, and the helpers already started
+      // must still be joined before the vector goes.
+      range(part);
+    }
+  }
   range(0);
   for (std::thread& t : helpers) t.join();
 }

@@ -121,32 +121,20 @@ bool read_uint(element e, U& out) {
   return true;
 }
 
-bool read(element e, Instant& out) {
+// A string in the text form that `parse` reads.
+template <class T>
+bool read_text_form(element e, T& out, std::optional<T> (*parse)(std::string_view) noexcept) {
   std::string_view sv;
   if (e.get_string().get(sv) != simdjson::SUCCESS) return false;
-  const auto t = parse_instant(sv);
-  if (!t) return false;
-  out = *t;
+  const std::optional<T> v = parse(sv);
+  if (!v) return false;
+  out = *v;
   return true;
 }
 
-bool read(element e, DateTime& out) {
-  std::string_view sv;
-  if (e.get_string().get(sv) != simdjson::SUCCESS) return false;
-  const auto t = parse_date_time(sv);
-  if (!t) return false;
-  out = *t;
-  return true;
-}
-
-bool read(element e, Date& out) {
-  std::string_view sv;
-  if (e.get_string().get(sv) != simdjson::SUCCESS) return false;
-  const auto d = parse_date(sv);
-  if (!d) return false;
-  out = *d;
-  return true;
-}
+bool read(element e, Instant& out) { return read_text_form(e, out, parse_instant); }
+bool read(element e, DateTime& out) { return read_text_form(e, out, parse_date_time); }
+bool read(element e, Date& out) { return read_text_form(e, out, parse_date); }
 
 bool read(element e, Status& out) {
   std::string_view sv;

@@ -145,7 +145,7 @@ void append_decimal(std::string& out, std::uint64_t v, int min_width) {
 
 std::size_t count_chars(std::string_view s) noexcept {
   std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (const char c : s) n += !is_continuation_byte(c);
   return n;
 }
 
@@ -159,7 +159,7 @@ bool is_unicode_space(char32_t cp) noexcept {
   }
 }
 
-std::string_view trim_unicode_space(std::string_view s) noexcept {
+std::string_view text_detail::trim_unicode_space_walk(std::string_view s) noexcept {
   std::size_t begin = 0;
   while (begin < s.size()) {
     std::size_t p = begin;
@@ -170,20 +170,12 @@ std::string_view trim_unicode_space(std::string_view s) noexcept {
   while (end > begin) {
     // Step back to the start of the last character.
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && is_continuation_byte(s[start])) --start;
     std::size_t p = start;
     if (!is_unicode_space(next_code_point(s, p)) || p != end) break;
     end = start;
   }
   return s.substr(begin, end - begin);
-}
-
-std::string_view trim_ascii_space(std::string_view s) noexcept {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && is_ascii_space(s[b])) ++b;
-  while (e > b && is_ascii_space(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 std::string to_ascii_upper(std::string_view s) {
@@ -196,14 +188,6 @@ std::string to_ascii_lower(std::string_view s) {
   std::string out(s);
   ascii_lower_in_place(out);
   return out;
-}
-
-void ascii_upper_in_place(std::string& s) noexcept {
-  for (char& c : s) c = ascii_upper(c);
-}
-
-void ascii_lower_in_place(std::string& s) noexcept {
-  for (char& c : s) c = ascii_lower(c);
 }
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept {

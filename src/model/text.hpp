@@ -22,12 +22,16 @@ std::string to_valid_utf8(std::string_view s);
 // text is already valid.
 void make_valid_utf8(std::string& s);
 
-// Decodes one code point of valid UTF-8 at `pos` and advances `pos`. On an ill-formed sequence
-// returns U+FFFD and advances past its maximal subpart (at least one byte).
+// Decodes one code point of valid UTF-8 at `pos` (which must lie inside `s`) and advances `pos`.
+// On an ill-formed sequence returns U+FFFD and advances past its maximal subpart (at least one
+// byte).
 char32_t next_code_point(std::string_view s, std::size_t& pos) noexcept;
 
 // Appends the UTF-8 form of `cp` (U+FFFD for surrogates and values past U+10FFFF).
 void append_utf8(std::string& out, char32_t cp);
+
+// A byte that continues a multi-byte character (10xxxxxx): no character starts there.
+constexpr bool is_continuation_byte(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Number of code points of a valid UTF-8 text.
 std::size_t count_chars(std::string_view s) noexcept;
@@ -43,10 +47,32 @@ bool is_unicode_space(char32_t cp) noexcept;
 constexpr bool is_ascii_space(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-// `s` without leading and trailing Unicode White_Space (the input must be valid UTF-8).
-std::string_view trim_unicode_space(std::string_view s) noexcept;
-// `s` without leading and trailing ASCII white space.
-std::string_view trim_ascii_space(std::string_view s) noexcept;
+
+namespace text_detail {
+// The walk over the characters at both ends, for texts the inline tests below cannot settle.
+std::string_view trim_unicode_space_walk(std::string_view s) noexcept;
+}  // namespace text_detail
+
+// `s` without leading and trailing Unicode White_Space (the input must be valid UTF-8). Most
+// texts begin and end with printable ASCII, which can neither be white space nor part of a
+// multi-byte character: two byte tests settle those without a call, which keeps the cost per
+// value low in the ADIF reader and the country lookup.
+inline std::string_view trim_unicode_space(std::string_view s) noexcept {
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+  if (!s.empty() && plain(s.front()) && plain(s.back())) return s;
+  return text_detail::trim_unicode_space_walk(s);
+}
+// `s` without leading and trailing ASCII white space (all of it lies at or below 0x20).
+constexpr std::string_view trim_ascii_space(std::string_view s) noexcept {
+  if (s.empty() || (static_cast<unsigned char>(s.front()) > 0x20 && static_cast<unsigned char>(s.back()) > 0x20)) {
+    return s;
+  }
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && is_ascii_space(s[b])) ++b;
+  while (e > b && is_ascii_space(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
 
 // --- ASCII letter case -------------------------------------------------------------------
 
@@ -58,8 +84,12 @@ constexpr char ascii_lower(char c) noexcept {
 }
 std::string to_ascii_upper(std::string_view s);
 std::string to_ascii_lower(std::string_view s);
-void ascii_upper_in_place(std::string& s) noexcept;
-void ascii_lower_in_place(std::string& s) noexcept;
+inline void ascii_upper_in_place(std::string& s) noexcept {
+  for (char& c : s) c = ascii_upper(c);
+}
+inline void ascii_lower_in_place(std::string& s) noexcept {
+  for (char& c : s) c = ascii_lower(c);
+}
 bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept;
 
 // --- conversions named by the program's rules --------------------------------------------

@@ -24,14 +24,12 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
-void append_digits(std::string& out, std::uint64_t v, int width) { append_decimal(out, v, width); }
-
 void append_year(std::string& out, std::int64_t y) {
   if (y < 0) {
     out.push_back('-');
-    append_digits(out, static_cast<std::uint64_t>(-(y + 1)) + 1, 4);
+    append_decimal(out, static_cast<std::uint64_t>(-(y + 1)) + 1, 4);
   } else {
-    append_digits(out, static_cast<std::uint64_t>(y), 4);
+    append_decimal(out, static_cast<std::uint64_t>(y), 4);
   }
 }
 
@@ -39,11 +37,11 @@ void append_fraction(std::string& out, std::uint32_t nanos) {
   if (nanos == 0) return;
   out.push_back('.');
   if (nanos % 1'000'000 == 0) {
-    append_digits(out, nanos / 1'000'000, 3);
+    append_decimal(out, nanos / 1'000'000, 3);
   } else if (nanos % 1'000 == 0) {
-    append_digits(out, nanos / 1'000, 6);
+    append_decimal(out, nanos / 1'000, 6);
   } else {
-    append_digits(out, nanos, 9);
+    append_decimal(out, nanos, 9);
   }
 }
 
@@ -51,15 +49,15 @@ void append_clock(std::string& out, std::int64_t secs, std::uint32_t nanos) {
   const Clock c = split_seconds(secs);
   append_year(out, c.date.year);
   out.push_back('-');
-  append_digits(out, c.date.month, 2);
+  append_decimal(out, c.date.month, 2);
   out.push_back('-');
-  append_digits(out, c.date.day, 2);
+  append_decimal(out, c.date.day, 2);
   out.push_back('T');
-  append_digits(out, c.hour, 2);
+  append_decimal(out, c.hour, 2);
   out.push_back(':');
-  append_digits(out, c.minute, 2);
+  append_decimal(out, c.minute, 2);
   out.push_back(':');
-  append_digits(out, c.second, 2);
+  append_decimal(out, c.second, 2);
   append_fraction(out, nanos);
 }
 
@@ -230,18 +228,18 @@ std::string format_date(Date d) {
 void append_date(std::string& out, Date d) {
   append_year(out, static_cast<int>(d.year()));
   out.push_back('-');
-  append_digits(out, static_cast<unsigned>(d.month()), 2);
+  append_decimal(out, static_cast<unsigned>(d.month()), 2);
   out.push_back('-');
-  append_digits(out, static_cast<unsigned>(d.day()), 2);
+  append_decimal(out, static_cast<unsigned>(d.day()), 2);
 }
 
 void append_key_minutes(std::string& out, DateTime t) {
   const Clock c = split_seconds(t.secs);
   append_year(out, c.date.year);
-  append_digits(out, c.date.month, 2);
-  append_digits(out, c.date.day, 2);
-  append_digits(out, c.hour, 2);
-  append_digits(out, c.minute, 2);
+  append_decimal(out, c.date.month, 2);
+  append_decimal(out, c.date.day, 2);
+  append_decimal(out, c.hour, 2);
+  append_decimal(out, c.minute, 2);
 }
 
 std::optional<Instant> parse_instant(std::string_view s) noexcept {

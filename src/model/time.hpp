@@ -33,7 +33,8 @@ using Date = std::chrono::year_month_day;
 
 // --- calendar arithmetic -----------------------------------------------------------------
 
-// Days since 1970-01-01 of a proleptic Gregorian date (any year representable in int64).
+// Days since 1970-01-01 of a proleptic Gregorian date (years far beyond the range of `int`;
+// not up to the limits of int64, where the day count itself would overflow).
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) noexcept;
 struct Civil {
   std::int64_t year;

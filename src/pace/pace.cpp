@@ -36,8 +36,7 @@ bool inside_hour_window(const Rules& rules, unsigned hour) noexcept {
 }
 
 std::int64_t batch_window_seconds(const Rules& rules) noexcept {
-  const std::uint32_t hours = rules.every_hours == 0 ? 1 : std::min<std::uint32_t>(rules.every_hours, 24);
-  return static_cast<std::int64_t>(hours) * 3600;
+  return static_cast<std::int64_t>(clamp_rules(rules).every_hours) * 3600;
 }
 
 std::vector<const Instant*> pace_log_window(const std::vector<Instant>& log, Instant start, Instant end) {
@@ -60,10 +59,10 @@ PaceVerdict pace_verdict(const Rules& rules, const Pacer& pacer, Instant now, un
   const std::int64_t window = batch_window_seconds(rules);
   const std::uint32_t batch = rules.batch == 0 ? 1 : rules.batch;
   if (downloads_in_window(pacer.log, rules, now) >= batch) {
-    std::vector<Instant> recent;
-    for (const Instant* t : pace_log_window(pacer.log, add_seconds(now, -window), now)) recent.push_back(*t);
-    std::sort(recent.begin(), recent.end());
-    const Instant free_at = add_seconds(recent[recent.size() - batch], window);
+    // A place comes free when the batch-th newest request of the window leaves it.
+    std::vector<const Instant*> recent = pace_log_window(pacer.log, add_seconds(now, -window), now);
+    std::sort(recent.begin(), recent.end(), [](const Instant* a, const Instant* b) { return *a < *b; });
+    const Instant free_at = add_seconds(*recent[recent.size() - batch], window);
     return {PaceVerdictKind::BatchFull, std::max<std::uint64_t>(1, round_up_seconds(nanos_between(free_at, now)))};
   }
   // 2. The daily hour window.

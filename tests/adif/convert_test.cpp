@@ -6,6 +6,7 @@
 
 #include "adif/convert.hpp"
 #include "qso_print.hpp"
+#include "test_records/qso.hpp"
 
 namespace quiravel {
 namespace {
@@ -21,20 +22,13 @@ std::optional<Qso> convert(const std::string& adif) {
   return mapped;
 }
 
-Qso contact(std::string call, DateTime when, std::string band, std::string mode) {
-  Qso q;
-  q.call = std::move(call);
-  q.when = when;
-  q.band = std::move(band);
-  q.mode = std::move(mode);
-  return q;
-}
+using testing::qso;
 
 TEST(AdifConvert, RecordToQso) {
   const std::string base = "<CALL:6>N0CALL<QSO_DATE:8>20240315";
   const DateTime day = make_date_time(2024, 3, 15);
   const auto at = [](unsigned h, unsigned m) { return make_date_time(2024, 3, 15, h, m); };
-  Qso full = contact("N0CALL", at(14, 5), "2m", "FM");
+  Qso full = qso("N0CALL", at(14, 5), "2m", "FM");
   full.submode = "USB";
   full.prop_mode = "SAT";
   full.sat_name = "AO-91";
@@ -49,18 +43,18 @@ TEST(AdifConvert, RecordToQso) {
     std::optional<Qso> qso;
   } rows[] = {
       {"<CALL:6>N0CALL <QSO_DATE:8>20240315 <TIME_ON:4>1405 <BAND:3>20M <MODE:3>SSB <EOR>",
-       contact("N0CALL", at(14, 5), "20m", "SSB")},
+       qso("N0CALL", at(14, 5), "20m", "SSB")},
       {"<call:6>n0call<qso_date:8>20240315<time_on:6>140530<band:2>2M<mode:2>fm<submode:3>usb"
        "<prop_mode:3>sat<sat_name:5>AO-91<rst_sent:3>+01<rst_rcvd:3>-12<qslmsg:5>plain"
        "<qslmsg_intl:8>Grazie \xC3\xA8<gridsquare:6>JN45nm<country:12>Nowhere Land<country_intl:13>UNITED STATES<eor>",
        full},
       // Time of day: two-byte pieces, "+" allowed, unreadable or missing pieces count as 0.
-      {base + "<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<TIME_ON:1>9<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<TIME_ON:2>12<EOR>", contact("N0CALL", at(12, 0), "", "")},
-      {base + "<TIME_ON:4>+905<EOR>", contact("N0CALL", at(9, 5), "", "")},
-      {base + "<TIME_ON:4>1a05<EOR>", contact("N0CALL", at(0, 5), "", "")},
-      {base + "<TIME_ON:4>2359<EOR>", contact("N0CALL", at(23, 59), "", "")},
+      {base + "<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<TIME_ON:1>9<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<TIME_ON:2>12<EOR>", qso("N0CALL", at(12, 0), "", "")},
+      {base + "<TIME_ON:4>+905<EOR>", qso("N0CALL", at(9, 5), "", "")},
+      {base + "<TIME_ON:4>1a05<EOR>", qso("N0CALL", at(0, 5), "", "")},
+      {base + "<TIME_ON:4>2359<EOR>", qso("N0CALL", at(23, 59), "", "")},
       {base + "<TIME_ON:3>930<EOR>", std::nullopt},
       {base + "<TIME_ON:4>2460<EOR>", std::nullopt},
       {base + "<TIME_ON:4>1260<EOR>", std::nullopt},
@@ -70,23 +64,23 @@ TEST(AdifConvert, RecordToQso) {
       {"<CALL:6>N0CALL<QSO_DATE:10>2024-03-15<EOR>", std::nullopt},
       {"<CALL:6>N0CALL<QSO_DATE:8>20230229<EOR>", std::nullopt},
       // Band from the frequency when there is no band.
-      {base + "<FREQ:6>14,074<EOR>", contact("N0CALL", day, "20m", "")},
-      {base + "<FREQ:5>14.35<EOR>", contact("N0CALL", day, "20m", "")},
-      {base + "<FREQ:6>14.351<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:6>0.1357<EOR>", contact("N0CALL", day, "2190m", "")},
-      {base + "<FREQ:8>1.4074e1<EOR>", contact("N0CALL", day, "20m", "")},
-      {base + "<FREQ:7>+14.074<EOR>", contact("N0CALL", day, "20m", "")},
-      {base + "<FREQ:3>14.<EOR>", contact("N0CALL", day, "20m", "")},
-      {base + "<FREQ:4>1296<EOR>", contact("N0CALL", day, "23cm", "")},
-      {base + "<FREQ:6>14.074<BAND:3>40M<EOR>", contact("N0CALL", day, "40m", "")},
+      {base + "<FREQ:6>14,074<EOR>", qso("N0CALL", day, "20m", "")},
+      {base + "<FREQ:5>14.35<EOR>", qso("N0CALL", day, "20m", "")},
+      {base + "<FREQ:6>14.351<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:6>0.1357<EOR>", qso("N0CALL", day, "2190m", "")},
+      {base + "<FREQ:8>1.4074e1<EOR>", qso("N0CALL", day, "20m", "")},
+      {base + "<FREQ:7>+14.074<EOR>", qso("N0CALL", day, "20m", "")},
+      {base + "<FREQ:3>14.<EOR>", qso("N0CALL", day, "20m", "")},
+      {base + "<FREQ:4>1296<EOR>", qso("N0CALL", day, "23cm", "")},
+      {base + "<FREQ:6>14.074<BAND:3>40M<EOR>", qso("N0CALL", day, "40m", "")},
       // Not a plain decimal number: no band.
-      {base + "<FREQ:10>14.074 MHz<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:3>inf<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:3>nan<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:7>0x1.cp3<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:1>.<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:5>1e999<EOR>", contact("N0CALL", day, "", "")},
-      {base + "<FREQ:4>14e+<EOR>", contact("N0CALL", day, "", "")},
+      {base + "<FREQ:10>14.074 MHz<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:3>inf<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:3>nan<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:7>0x1.cp3<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:1>.<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:5>1e999<EOR>", qso("N0CALL", day, "", "")},
+      {base + "<FREQ:4>14e+<EOR>", qso("N0CALL", day, "", "")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.adif);
