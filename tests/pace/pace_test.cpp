@@ -63,8 +63,6 @@ TEST(Pace, VerdictTable) {
   hold_past.last = ago(100);
   Pacer future_last;
   future_last.last = ahead(5000);
-  Pacer exact7;
-  exact7.last = ago(5);
   const Rules gap5{5, 200, 3, false, 22, 7};
   const Rules gap45{45, 200, 3, false, 22, 7};
   const Rules batch200{12, 200, 3, false, 22, 7};
