@@ -53,7 +53,7 @@ void index_country_table(CountryTable& table);
 // Call → country of the user's log: for each entry with a country, its call as stored; a later
 // entry replaces an earlier one. The views point into `log`, which must outlive the map.
 using CallCountryMap = std::unordered_map<std::string_view, std::string_view>;
-CallCountryMap log_call_countries(const std::vector<LogEntry>& log);
+CallCountryMap log_call_countries(const LogList& log);
 
 // The country of one card: the table's answer for its call, else the log's country for the
 // call, else the card's own. `scratch` is a buffer reused between calls; the result points into
@@ -62,7 +62,7 @@ std::string_view card_country(const Card& card, const CountryTable* table, const
                               std::string& scratch);
 
 // The country of every card, in card order. `table` may be null (no country file).
-std::vector<std::string> lookup_card_countries(const std::vector<Card>& cards, const CountryTable* table,
+std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries);
 
 }  // namespace quiravel

@@ -74,7 +74,7 @@ const std::string* table_answer(const CountryTable& table, std::string_view call
 
 }  // namespace
 
-CallCountryMap log_call_countries(const std::vector<LogEntry>& log) {
+CallCountryMap log_call_countries(const LogList& log) {
   CallCountryMap map;
   map.reserve(log.size());
   for (const LogEntry& e : log) {
@@ -94,7 +94,7 @@ std::string_view card_country(const Card& card, const CountryTable* table, const
   return card.qso.country;
 }
 
-std::vector<std::string> lookup_card_countries(const std::vector<Card>& cards, const CountryTable* table,
+std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries) {
   std::vector<std::string> out;
   out.reserve(cards.size());

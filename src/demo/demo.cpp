@@ -40,7 +40,7 @@ std::vector<Instant> sample_pace_stamps(Instant now, std::size_t count) {
   return stamps;
 }
 
-std::vector<std::string> keys_without_image(const std::vector<Card>& cards) {
+std::vector<std::string> keys_without_image(const CardList& cards) {
   std::vector<std::string> keys;
   for (const Card& c : cards) {
     if (!c.image) keys.push_back(qso_match_key(c.qso));

@@ -38,7 +38,7 @@ Qso demo_qso(std::uint64_t n, DateTime base);
 std::vector<Instant> sample_pace_stamps(Instant now, std::size_t count);
 
 // The match keys of the cards without an image, in card order.
-std::vector<std::string> keys_without_image(const std::vector<Card>& cards);
+std::vector<std::string> keys_without_image(const CardList& cards);
 
 // Replaces the active account's data with the sample set made for `now`, turns the demo on,
 // resets the pacing state to a recent history and queues the first nine images. The data

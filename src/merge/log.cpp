@@ -4,7 +4,7 @@
 
 namespace quiravel {
 
-LogMerger::LogMerger(std::vector<LogEntry>& log, bool in_outbox)
+LogMerger::LogMerger(LogList& log, bool in_outbox)
     : log_(log), index_(log_key_index(log)), in_outbox_(in_outbox) {}
 
 bool LogMerger::add(Qso q) {

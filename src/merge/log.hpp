@@ -14,12 +14,12 @@ namespace quiravel {
 // Merges contacts into a log one at a time, keeping its key map current.
 class LogMerger {
  public:
-  LogMerger(std::vector<LogEntry>& log, bool in_outbox);
+  LogMerger(LogList& log, bool in_outbox);
   // True when the contact was appended as a new entry.
   bool add(Qso q);
 
  private:
-  std::vector<LogEntry>& log_;
+  LogList& log_;
   KeyMap index_;
   bool in_outbox_;
 };

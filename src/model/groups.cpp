@@ -35,7 +35,7 @@ unsigned group_bits(CardPage page, const Card& c, LogMatchKind log_kind, SwlMatc
   return 0;
 }
 
-unsigned group_bits_at(CardPage page, const std::vector<Card>& cards, std::size_t position,
+unsigned group_bits_at(CardPage page, const CardList& cards, std::size_t position,
                        const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
   if (position >= cards.size()) return 0;
   return group_bits(page, cards[position], log_match_at(log_matches, position).kind,
@@ -48,14 +48,14 @@ bool is_to_confirm(const Card& card) noexcept {
   return card.confirm == Status::Unconfirmed && !card.ignored && !card.sent_at.has_value();
 }
 
-bool card_in_group(CardPage page, std::size_t group, const std::vector<Card>& cards, std::size_t position,
+bool card_in_group(CardPage page, std::size_t group, const CardList& cards, std::size_t position,
                    const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
   if (group >= card_group_count) return false;
   return ((group_bits_at(page, cards, position, log_matches, swl_matches) >> group) & 1u) != 0;
 }
 
 std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, std::size_t end,
-                                             const std::vector<Card>& cards, const std::vector<LogMatch>& log_matches,
+                                             const CardList& cards, const std::vector<LogMatch>& log_matches,
                                              const std::vector<SwlMatch>& swl_matches) {
   std::vector<std::uint64_t> counts(end > first ? end - first : 0, 0);
   if (counts.empty()) return counts;

@@ -91,7 +91,7 @@ constexpr std::size_t read_ahead = 16;
 
 }  // namespace
 
-std::vector<LogTime> sorted_log_times(const std::vector<LogEntry>& log) {
+std::vector<LogTime> sorted_log_times(const LogList& log) {
   std::vector<LogTime> list;
   list.reserve(log.size());
   std::vector<std::size_t> run_starts = {0};
@@ -109,7 +109,7 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
   return static_cast<std::size_t>(it - sorted.begin());
 }
 
-LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
+LogIndex::LogIndex(const LogList& log) : log_(&log) {
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a
   // bucket is searched by time.

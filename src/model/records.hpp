@@ -68,11 +68,19 @@ struct LogEntry {
   friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
+// The lists of one account's data. Code names these types rather than the containers behind
+// them: write against a vector-like subset (size, empty, operator[], iteration, push_back,
+// emplace_back, reserve, back; push_front, pop_front and front for the queue) and never rely
+// on the elements being contiguous (no data(), spans or pointer arithmetic over them).
+using CardList = std::vector<Card>;
+using LogList = std::vector<LogEntry>;
+using KeyQueue = std::deque<std::string>;
+
 // Everything kept for one account: its archive file.
 struct AccountData {
-  std::vector<Card> cards;          // in order of first arrival
-  std::vector<LogEntry> log;        // in order of first addition
-  std::deque<std::string> queue;    // match keys of cards whose image is to be fetched; front first
+  CardList cards;      // in order of first arrival
+  LogList log;         // in order of first addition
+  KeyQueue queue;      // match keys of cards whose image is to be fetched; front first
   std::optional<Instant> last_sync;    // start of the last successful inbox sync
   std::optional<Instant> last_outbox;  // last successful outbox read
 
