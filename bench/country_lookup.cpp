@@ -84,9 +84,9 @@ Generated country_file(std::size_t entities, std::size_t aliases) {
   return g;
 }
 
-std::vector<Card> cards_for(const Generated& g, std::size_t n) {
+CardList cards_for(const Generated& g, std::size_t n) {
   Rng rng;
-  std::vector<Card> cards(n);
+  CardList cards(n);
   for (std::size_t i = 0; i < n; ++i) {
     Qso& q = cards[i].qso;
     switch (i % 10) {
@@ -103,9 +103,9 @@ std::vector<Card> cards_for(const Generated& g, std::size_t n) {
   return cards;
 }
 
-std::vector<LogEntry> log_for(const std::vector<Card>& cards, std::size_t n) {
+LogList log_for(const CardList& cards, std::size_t n) {
   Rng rng;
-  std::vector<LogEntry> log(n);
+  LogList log(n);
   for (std::size_t i = 0; i < n; ++i) {
     log[i].qso.call = i % 4 == 0 ? cards[rng.below(cards.size())].qso.call : "LOG" + std::to_string(i);
     if (i % 2 == 0) log[i].qso.country = "Log country " + std::to_string(i % 300);
@@ -113,7 +113,7 @@ std::vector<LogEntry> log_for(const std::vector<Card>& cards, std::size_t n) {
   return log;
 }
 
-void measure(const char* label, const CountryTable& table, const std::vector<Card>& cards, const CallCountryMap& map) {
+void measure(const char* label, const CountryTable& table, const CardList& cards, const CallCountryMap& map) {
   // Best of several runs; each result is let go after its clock stops.
   double secs = 1e9;
   for (int run = 0; run < 9; ++run) {
@@ -152,8 +152,8 @@ int main() {
               table.names.size(), table.calls.size(), table.prefixes.size());
   bench::report("parse of the generated country file", parse_secs * 1e3, "ms", "(figure)", true);
 
-  const std::vector<Card> cards = cards_for(g, 50000);
-  const std::vector<LogEntry> log = log_for(cards, 200000);
+  const CardList cards = cards_for(g, 50000);
+  const LogList log = log_for(cards, 200000);
   CallCountryMap map;
   const double map_secs = bench::best_seconds(3, [&] { map = log_call_countries(log); });
   bench::report("call-to-country map of a 200,000-QSO log", map_secs * 1e3, "ms", "(figure)", true);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/chunked_list.hpp"
 #include "model/time.hpp"
 
 namespace quiravel {
@@ -68,13 +69,14 @@ struct LogEntry {
   friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
-// The lists of one account's data. Code names these types rather than the containers behind
-// them: write against a vector-like subset (size, empty, operator[], iteration, push_back,
-// emplace_back, reserve, back; push_front, pop_front and front for the queue) and never rely
-// on the elements being contiguous (no data(), spans or pointer arithmetic over them).
-using CardList = std::vector<Card>;
-using LogList = std::vector<LogEntry>;
-using KeyQueue = std::deque<std::string>;
+// The lists of one account's data, kept in chunks that a save can share with the live data
+// (see chunked_list.hpp). Code names these types: write against the vector-like subset (size,
+// empty, operator[], iteration, push_back, emplace_back, reserve, back; push_front, pop_front
+// and front for the queue), read through const references, and never rely on the elements
+// being contiguous (no data(), spans or pointer arithmetic over them).
+using CardList = ChunkedList<Card>;
+using LogList = ChunkedList<LogEntry>;
+using KeyQueue = ChunkedList<std::string>;
 
 // Everything kept for one account: its archive file.
 struct AccountData {

@@ -209,7 +209,7 @@ TEST_F(Accounts, SwitchAccount) {
   EXPECT_EQ(st->inbox_request, InboxRequest::None);
   EXPECT_TRUE(st->upload_queue.empty());
   EXPECT_FALSE(st->login_failed);
-  EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->queue, std::deque<std::string>{"k"});
+  EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->queue, KeyQueue{"k"});
 }
 
 TEST_F(Accounts, ReloadFromDiskLeavesTheDemo) {

@@ -24,7 +24,7 @@ class Demo : public ::testing::Test {
   SharedState shared{CoreState{}, Services{clocks, nullptr, std::nullopt}};
 };
 
-std::vector<std::size_t> positions_where(const std::vector<Card>& cards, std::size_t end, bool (*test)(const Card&)) {
+std::vector<std::size_t> positions_where(const CardList& cards, std::size_t end, bool (*test)(const Card&)) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < end && i < cards.size(); ++i) {
     if (test(cards[i])) out.push_back(i);

@@ -238,7 +238,7 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
       {R"({"queue":["b","a","b"]})",
        [](const AccountData& d) {
          // The queue is a list, not a set: order and repeats survive.
-         EXPECT_EQ(d.queue, (std::deque<std::string>{"b", "a", "b"}));
+         EXPECT_EQ(d.queue, (KeyQueue{"b", "a", "b"}));
        }},
   };
   for (const auto& c : cases) {
