@@ -207,7 +207,8 @@ class ChunkedList {
     if (head_ == 0) {
       // A new chunk in front, filled with default elements that later fronts replace.
       auto chunk = std::make_shared<Chunk>(chunk_size);
-      parts_.insert(parts_.begin(), Part{chunk->data(), std::move(chunk)});
+      parts_.push_back(Part{chunk->data(), std::move(chunk)});
+      std::rotate(parts_.begin(), parts_.end() - 1, parts_.end());
       head_ = chunk_size;
     }
     own(0).base[head_ - 1] = std::move(v);

@@ -27,7 +27,9 @@ expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
 // closes the file.
 expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
-// Moves `from` over `to`, replacing it, in one step.
+// Moves `from` over `to`, replacing it, in one step, then flushes the folder (both folders when
+// they differ) so that a power cut can neither bring the old file back nor lose the new one.
+// An error after the move itself means the move may not have reached the disk.
 expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace quiravel

@@ -74,8 +74,27 @@ expected<void, std::error_code> write_file_synced(const std::filesystem::path& p
   return {};
 }
 
+namespace {
+
+// The folder that holds `p`, as a path that open() takes.
+std::filesystem::path folder_of(const std::filesystem::path& p) {
+  return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// Flushes a folder's entries (renames, new and removed names) to the disk.
+expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
 expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_error());
+  const auto target_folder = folder_of(to);
+  if (auto synced = sync_folder(target_folder); !synced) return synced;
+  if (const auto source_folder = folder_of(from); source_folder != target_folder) return sync_folder(source_folder);
   return {};
 }
 
