@@ -124,6 +124,13 @@ void open_sample_data(Locked& state, Instant now) {
   push_log_and_status(state, LogKind::Info, tr("Stai guardando dati di esempio: nessuna richiesta parte verso eQSL."));
 }
 
+DemoEntry enter_sample_data(Locked& state, Instant now) {
+  if (state->job_label) return DemoEntry::JobRunning;
+  if (!save_before_leaving(state)) return DemoEntry::ArchiveUnwritten;
+  open_sample_data(state, now);
+  return DemoEntry::Opened;
+}
+
 void refresh_sample_inbox(Locked& state, Instant now) {
   const DateTime base = as_date_time(now);
   const Date today = date_of(base);

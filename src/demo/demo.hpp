@@ -45,6 +45,17 @@ std::vector<std::string> keys_without_image(const CardList& cards);
 // version always moves.
 void open_sample_data(Locked& state, Instant now);
 
+enum class DemoEntry : std::uint8_t {
+  Opened,
+  JobRunning,        // refused: the running job's result would be dropped
+  ArchiveUnwritten,  // refused: the active account's archive could not be saved (an error line says so)
+};
+
+// Enters the sample data the way the settings page and the start option do: saves what is
+// marked changed, then opens the set. Refused while a job runs, and when the active account's
+// archive could not be written (leaving the sample data reads it back from disk).
+DemoEntry enter_sample_data(Locked& state, Instant now);
+
 // The simulated inbox sync: sent confirmations count as confirmed and two new cards arrive.
 void refresh_sample_inbox(Locked& state, Instant now);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 #include "i18n/tr.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
+#include "model/records_json.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel {
@@ -138,6 +141,38 @@ TEST_F(Demo, InboxRefreshConfirmsSentCardsAndAddsTwo) {
     EXPECT_EQ(st->activity_log.front().text, "Elenco aggiornato: 2 nuove eQSL (esempio).");
     EXPECT_EQ(st->activity_log.front().kind, LogKind::Success);
   }
+}
+
+// Entering saves the user's changes first; it waits for a running job, and it never goes
+// ahead when those changes cannot be written, since leaving reads the archive back from disk.
+TEST(DemoEntry, SavesFirstAndRefusesWhatWouldLoseData) {
+  char pattern[] = "/tmp/qv-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  CoreState start;
+  start.data_dir = dir;
+  start.settings.accounts = {Account{"N0CALL", ""}};
+  SharedState shared(std::move(start), Services{std::make_shared<FakeClocks>(now), nullptr, std::nullopt});
+  Locked st = shared.lock();
+  st->account_data.edit().cards.emplace_back().qso.call = "MINE";
+  st->archive_dirty = true;
+
+  st->job_label = "Scarico";
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::JobRunning);
+  st->job_label.reset();
+  std::filesystem::create_directories(dir / "archivio-N0CALL.tmp" / "block");
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::ArchiveUnwritten);
+  EXPECT_FALSE(st->demo_mode);
+  EXPECT_EQ(st->account_data->cards.size(), 1u);
+
+  std::filesystem::remove_all(dir / "archivio-N0CALL.tmp");
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::Opened);
+  EXPECT_TRUE(st->demo_mode);
+  EXPECT_EQ(st->account_data->cards.size(), 72u);
+  EXPECT_EQ(account_data_from_json(read_whole_file(dir / "archivio-N0CALL.json").value())->cards.front().qso.call, "MINE");
+  // Inside the demo nothing is written, and entering again gives a fresh set.
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::Opened);
+  std::filesystem::remove_all(dir);
 }
 
 #ifdef QUIRAVEL_I18N_TEST_HOOKS
