@@ -66,6 +66,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) { return std::chrono
 struct Waits {
   double frame = 0;  // longest wait of a frame for the lock
   double click = 0;  // longest click: its wait for the lock and its edit
+  double edit = 0;   // longest edit alone, with the lock held
   std::size_t clicks = 0;
 };
 
@@ -88,6 +89,7 @@ Waits window_waits(SharedState& shared, Work&& work) {
         const Card& shown = st->account_data->cards[i];
         bench::keep(shown.qso.call.size());
         if (click) {
+          const auto edit_start = Clock::now();
           AccountData& data = st->account_data.edit();
           if (frame % 2 == 0) {
             data.cards[i].ignored = !data.cards[i].ignored;
@@ -96,7 +98,9 @@ Waits window_waits(SharedState& shared, Work&& work) {
           }
           st->data_version += 1;
           st->archive_dirty = true;
-          w.click = std::max(w.click, ms_between(t0, Clock::now()));
+          const auto edit_end = Clock::now();
+          w.edit = std::max(w.edit, ms_between(edit_start, edit_end));
+          w.click = std::max(w.click, ms_between(t0, edit_end));
           ++w.clicks;
         }
       }
@@ -150,6 +154,7 @@ int main() {
   bench::report("periodic save, whole", total * 1e3, "ms", "(figure)", true);
   std::printf("window: %zu clicks during the saves\n", waits.clicks);
   bench::report("periodic save, longest wait of a frame for the lock", waits.frame, "ms", "<= 5 ms", waits.frame <= 5.0);
+  bench::report("periodic save, longest edit of a click (lock held)", waits.edit, "ms", "(figure)", true);
   bench::report("periodic save, longest click (wait and edit)", waits.click, "ms", "<= 5 ms", waits.click <= 5.0);
 
   // The same save with the lock held throughout (account change, exit).

@@ -68,7 +68,6 @@ struct SavePlan {
   std::filesystem::path archive_path;
   bool archive_protected = false;
   AccountSnapshot archive;      // the save outside the lock serialises this
-  std::string archive_bytes;
   bool settings_taken = false;  // settings_dirty was set
   std::uint64_t settings_count = 0;
   std::filesystem::path settings_path;
@@ -131,16 +130,20 @@ SavePlan plan_save(Locked& state, bool snapshot) {
   return plan;
 }
 
-// The archive's bytes into the plan; false when they could not be made (memory ran out).
-bool serialise_archive(SavePlan& plan, const AccountData& data) noexcept {
+// Serialises the archive straight into its file, a piece at a time: a large archive never
+// sits in memory as one text. False when it could not be written, or made (memory ran out).
+bool write_archive(const std::filesystem::path& path, const AccountData& data) noexcept {
   try {
+    const auto written = write_file_atomically(path, [&data](const PieceSink& put) {
 #ifdef QUIRAVEL_TEST_HOOKS
-    if (take_injected_failure()) throw std::bad_alloc();
+      if (take_injected_failure()) {
+        write_account_data_json(data, [](std::string_view) -> bool { throw std::bad_alloc(); });
+      }
 #endif
-    plan.archive_bytes = account_data_to_json(data);
-    return true;
+      write_account_data_json(data, put);
+    });
+    return static_cast<bool>(written);
   } catch (...) {
-    std::string().swap(plan.archive_bytes);
     return false;
   }
 }
@@ -154,15 +157,13 @@ bool write_one(const std::filesystem::path& path, std::string_view bytes, bool i
   }
 }
 
-// Serialises the archive (from `live` under the lock, else from the snapshot) and writes the
-// files; needs the save mutex, not the lock.
-SaveOutcome write_plan(SavePlan& plan, const AccountData* live) noexcept {
+// Writes the files, the archive from `live` (with the lock held throughout), else from the
+// snapshot; needs the save mutex, not the lock.
+SaveOutcome write_plan(const SavePlan& plan, const AccountData* live) noexcept {
   SaveOutcome out;
   if (plan.archive_taken) {
     const AccountData* data = live != nullptr ? live : (plan.archive ? &*plan.archive : nullptr);
-    out.archive_failed = plan.archive_protected || data == nullptr || !serialise_archive(plan, *data) ||
-                         !write_one(plan.archive_path, plan.archive_bytes, false);
-    std::string().swap(plan.archive_bytes);
+    out.archive_failed = plan.archive_protected || data == nullptr || !write_archive(plan.archive_path, *data);
   }
   if (plan.settings_taken) {
     // One failure does not stop the other file.
@@ -218,20 +219,31 @@ std::filesystem::path damaged_path(const std::filesystem::path& target, std::int
 }
 
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_atomically(path, [bytes](const PieceSink& put) { put(bytes); });
+}
+
+expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return unexpected(ec);
   }
   const auto tmp = temporary_path(path);
-  auto done = write_file_synced(tmp, bytes);
-  if (done) done = replace_file(tmp, path);
-  if (!done) {
-    // Partial bytes must not fill a disk that is already full. Should the move itself have
-    // happened (only the flush failed), nothing is left to remove.
+  // Partial bytes must not fill a disk that is already full. Should the move itself have
+  // happened (only the flush failed), nothing is left to remove.
+  const auto remove_tmp = [&tmp] {
     std::error_code ignored;
     std::filesystem::remove(tmp, ignored);
+  };
+  expected<void, std::error_code> done;
+  try {
+    done = write_file_synced(tmp, produce);
+  } catch (...) {
+    remove_tmp();
+    throw;
   }
+  if (done) done = replace_file(tmp, path);
+  if (!done) remove_tmp();
   return done;
 }
 

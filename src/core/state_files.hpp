@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/shared_state.hpp"
+#include "platform/files.hpp"
 #include "util/expected.hpp"
 
 namespace quiravel {
@@ -29,6 +30,9 @@ std::filesystem::path damaged_path(const std::filesystem::path& target, std::int
 // flushed to the disk, then moved over the target and the folder flushed. A write that fails
 // removes its temporary file. Safe to call without the lock (card images, the country file).
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for bytes made while they are written (see write_file_synced); when `produce`
+// throws, the temporary file is removed and the exception thrown on.
+expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce);
 
 // Removes the temporary files that an interrupted safe write of a state file, an archive or
 // the country file left in the data folder. Called at start, before anything is written.

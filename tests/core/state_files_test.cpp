@@ -353,6 +353,7 @@ TEST_F(StateFiles, MemoryRunningOutWhileSerialisingKeepsTheMarks) {
     EXPECT_FALSE(st->settings_dirty);  // the other files were written
     EXPECT_EQ(settings_from_json(read("impostazioni.json"))->auto_sync_hours, 3u);
     EXPECT_FALSE(exists("archivio-N0CALL.json"));
+    EXPECT_FALSE(exists("archivio-N0CALL.tmp"));
     EXPECT_EQ(count_messages(st, save_failed), 1u);
     save_dirty_state(st);
     EXPECT_FALSE(st->archive_dirty);

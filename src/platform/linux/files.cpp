@@ -57,18 +57,22 @@ expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
   return bytes;
 }
 
-expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return unexpected(last_error());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(last_error());
+  std::error_code failed;
+  produce([&](std::string_view bytes) {
+    for (std::size_t done = 0; !failed && done < bytes.size();) {
+      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (n >= 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (errno != EINTR) {
+        failed = last_error();
+      }
     }
-    done += static_cast<std::size_t>(n);
-  }
+    return !failed;
+  });
+  if (failed) return unexpected(failed);
   if (::fsync(fd.get()) != 0) return unexpected(last_error());
   if (fd.close() != 0) return unexpected(last_error());
   return {};
