@@ -11,8 +11,9 @@
 // sharing list holds it. Non-const `begin()`/`end()` make every chunk private, so a loop that
 // only reads should go through a const reference (`std::as_const`).
 //
-// Unlike std::vector the elements are not contiguous (no data(), no spans), and `pop_front`
-// leaves the element in its chunk until the whole chunk is dropped.
+// Unlike std::vector the elements are not contiguous (no data(), no spans). With `Deque` the
+// list also takes push_front and pop_front (the image queue); pop_front leaves the element in
+// its chunk until the whole chunk is dropped.
 
 #include <algorithm>
 #include <compare>
@@ -31,13 +32,9 @@ namespace quiravel {
 // this vector lets it go.
 using ChunkOrphans = std::vector<std::shared_ptr<void>>;
 
-template <class T>
+template <class T, bool Deque = false>
 class ChunkedList {
   using Chunk = std::vector<T>;
-  struct Part {
-    T* base;  // chunk->data(), so that reaching an element costs two reads
-    std::shared_ptr<Chunk> chunk;
-  };
 
  public:
   static constexpr std::size_t chunk_bits = 9;
@@ -63,19 +60,31 @@ class ChunkedList {
     operator Iter<true>() const noexcept  // NOLINT(google-explicit-constructor)
       requires(!Const)
     {
-      return Iter<true>(parts_, pos_);
+      return Iter<true>(bases_, pos_, at_);
     }
 
-    reference operator*() const noexcept { return parts_[pos_ >> chunk_bits].base[pos_ & (chunk_size - 1)]; }
+    reference operator*() const noexcept {
+      if (at_ == nullptr) at_ = bases_[pos_ >> chunk_bits] + (pos_ & (chunk_size - 1));
+      return *at_;
+    }
     pointer operator->() const noexcept { return &**this; }
     reference operator[](difference_type n) const noexcept { return *(*this + n); }
 
-    Iter& operator++() noexcept { return ++pos_, *this; }
-    Iter operator++(int) noexcept { return Iter(parts_, pos_++); }
-    Iter& operator--() noexcept { return --pos_, *this; }
-    Iter operator--(int) noexcept { return Iter(parts_, pos_--); }
-    Iter& operator+=(difference_type n) noexcept { return pos_ += static_cast<std::size_t>(n), *this; }
-    Iter& operator-=(difference_type n) noexcept { return pos_ -= static_cast<std::size_t>(n), *this; }
+    // Within a chunk a step is a pointer step; the next chunk is looked up when reached.
+    Iter& operator++() noexcept {
+      ++pos_;
+      at_ = at_ != nullptr && (pos_ & (chunk_size - 1)) != 0 ? at_ + 1 : nullptr;
+      return *this;
+    }
+    Iter operator++(int) noexcept {
+      Iter before = *this;
+      ++*this;
+      return before;
+    }
+    Iter& operator--() noexcept { return --pos_, at_ = nullptr, *this; }
+    Iter operator--(int) noexcept { return Iter(bases_, pos_--); }
+    Iter& operator+=(difference_type n) noexcept { return pos_ += static_cast<std::size_t>(n), at_ = nullptr, *this; }
+    Iter& operator-=(difference_type n) noexcept { return pos_ -= static_cast<std::size_t>(n), at_ = nullptr, *this; }
     friend Iter operator+(Iter i, difference_type n) noexcept { return i += n; }
     friend Iter operator+(difference_type n, Iter i) noexcept { return i += n; }
     friend Iter operator-(Iter i, difference_type n) noexcept { return i -= n; }
@@ -89,9 +98,10 @@ class ChunkedList {
     friend class ChunkedList;
     template <bool>
     friend class Iter;
-    Iter(const Part* parts, std::size_t pos) noexcept : parts_(parts), pos_(pos) {}
-    const Part* parts_ = nullptr;
-    std::size_t pos_ = 0;  // place in the chunks, counted from the first chunk's start
+    Iter(T* const* bases, std::size_t pos, T* at = nullptr) noexcept : bases_(bases), pos_(pos), at_(at) {}
+    T* const* bases_ = nullptr;
+    std::size_t pos_ = 0;      // place in the chunks, counted from the first chunk's start
+    mutable T* at_ = nullptr;  // the element at pos_ once looked up
   };
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
@@ -106,15 +116,18 @@ class ChunkedList {
   explicit ChunkedList(const std::deque<T>& items) { append(items.begin(), items.end(), items.size()); }
   ChunkedList(const ChunkedList& o) { append(o.begin(), o.end(), o.size()); }
   ChunkedList(ChunkedList&& o) noexcept
-      : parts_(std::move(o.parts_)), head_(std::exchange(o.head_, 0)), size_(std::exchange(o.size_, 0)) {}
+      : bases_(std::move(o.bases_)),
+        chunks_(std::move(o.chunks_)),
+        head_(std::exchange(o.head_, 0)),
+        size_(std::exchange(o.size_, 0)) {}
   ChunkedList& operator=(const ChunkedList& o) {
     if (this != &o) *this = ChunkedList(o);
     return *this;
   }
   ChunkedList& operator=(ChunkedList&& o) noexcept {
     if (this != &o) {
-      parts_ = std::move(o.parts_);
-      o.parts_.clear();
+      bases_ = std::exchange(o.bases_, {});
+      chunks_ = std::exchange(o.chunks_, {});
       head_ = std::exchange(o.head_, 0);
       size_ = std::exchange(o.size_, 0);
     }
@@ -127,7 +140,8 @@ class ChunkedList {
   // takes. Whoever lets go of it decides where the chunks it held alone are freed (`let_go`).
   static ChunkedList share_chunks(const ChunkedList& o) {
     ChunkedList view;
-    view.parts_ = o.parts_;
+    view.bases_ = o.bases_;
+    view.chunks_ = o.chunks_;
     view.head_ = o.head_;
     view.size_ = o.size_;
     return view;
@@ -136,9 +150,9 @@ class ChunkedList {
   // Empties the list. Chunks that another list still holds are let go of here; those that only
   // this list held go to `orphans`, so the caller can free them later (outside a lock).
   void let_go(ChunkOrphans& orphans) {
-    orphans.reserve(orphans.size() + parts_.size());
-    for (Part& p : parts_) {
-      if (p.chunk.use_count() == 1) orphans.push_back(std::move(p.chunk));
+    orphans.reserve(orphans.size() + chunks_.size());
+    for (std::shared_ptr<Chunk>& chunk : chunks_) {
+      if (chunk.use_count() == 1) orphans.push_back(std::move(chunk));
     }
     clear();
   }
@@ -146,33 +160,41 @@ class ChunkedList {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
 
-  const T& operator[](std::size_t i) const noexcept { return element(parts_.data(), head_ + i); }
+  const T& operator[](std::size_t i) const noexcept {
+    const std::size_t pos = head() + i;
+    return bases_[pos >> chunk_bits][pos & (chunk_size - 1)];
+  }
   T& operator[](std::size_t i) {
-    const std::size_t pos = head_ + i;
-    return own(pos >> chunk_bits).base[pos & (chunk_size - 1)];
+    const std::size_t pos = head() + i;
+    return own(pos >> chunk_bits)[pos & (chunk_size - 1)];
   }
   const T& front() const noexcept { return (*this)[0]; }
   T& front() { return (*this)[0]; }
   const T& back() const noexcept { return (*this)[size_ - 1]; }
   T& back() { return (*this)[size_ - 1]; }
 
-  const_iterator begin() const noexcept { return const_iterator(parts_.data(), head_); }
-  const_iterator end() const noexcept { return const_iterator(parts_.data(), head_ + size_); }
+  const_iterator begin() const noexcept { return const_iterator(bases_.data(), head()); }
+  const_iterator end() const noexcept { return const_iterator(bases_.data(), head() + size_); }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
   iterator begin() {
     own_all();
-    return iterator(parts_.data(), head_);
+    return iterator(bases_.data(), head());
   }
   iterator end() {
     own_all();
-    return iterator(parts_.data(), head_ + size_);
+    return iterator(bases_.data(), head() + size_);
   }
 
-  void reserve(std::size_t n) { parts_.reserve((head_ + n + chunk_size - 1) / chunk_size); }
+  void reserve(std::size_t n) {
+    const std::size_t chunks = (head() + n + chunk_size - 1) / chunk_size;
+    bases_.reserve(chunks);
+    chunks_.reserve(chunks);
+  }
 
   void clear() noexcept {
-    parts_.clear();
+    bases_.clear();
+    chunks_.clear();
     head_ = 0;
     size_ = 0;
   }
@@ -182,78 +204,89 @@ class ChunkedList {
 
   template <class... A>
   T& emplace_back(A&&... args) {
-    const std::size_t pos = head_ + size_;
+    const std::size_t pos = head() + size_;
     const std::size_t k = pos >> chunk_bits, slot = pos & (chunk_size - 1);
-    if (k == parts_.size()) {
+    if (k == chunks_.size()) {
       // Only the first chunk grows step by step: a small list stays small.
       auto chunk = std::make_shared<Chunk>();
       if (k != 0) chunk->reserve(chunk_size);
-      parts_.push_back(Part{chunk->data(), std::move(chunk)});
+      add_chunk(std::move(chunk));
     }
-    Part& part = own(k);
+    own(k);
+    Chunk& chunk = *chunks_[k];
     T* placed = nullptr;
-    if (slot < part.chunk->size()) {
+    if (slot < chunk.size()) {
       // A free slot of a chunk that was put in front by push_front.
-      placed = &((*part.chunk)[slot] = T(std::forward<A>(args)...));
+      placed = &(chunk[slot] = T(std::forward<A>(args)...));
     } else {
-      placed = &part.chunk->emplace_back(std::forward<A>(args)...);
-      part.base = part.chunk->data();
+      placed = &chunk.emplace_back(std::forward<A>(args)...);
+      bases_[k] = chunk.data();
     }
     ++size_;
     return *placed;
   }
 
-  void push_front(T v) {
+  void push_front(T v)
+    requires Deque
+  {
     if (head_ == 0) {
       // A new chunk in front, filled with default elements that later fronts replace.
-      auto chunk = std::make_shared<Chunk>(chunk_size);
-      parts_.push_back(Part{chunk->data(), std::move(chunk)});
-      std::rotate(parts_.begin(), parts_.end() - 1, parts_.end());
+      add_chunk(std::make_shared<Chunk>(chunk_size));
+      std::rotate(bases_.begin(), bases_.end() - 1, bases_.end());
+      std::rotate(chunks_.begin(), chunks_.end() - 1, chunks_.end());
       head_ = chunk_size;
     }
-    own(0).base[head_ - 1] = std::move(v);
+    own(0)[head_ - 1] = std::move(v);
     --head_;
     ++size_;
   }
 
-  void pop_front() noexcept {
+  void pop_front() noexcept
+    requires Deque
+  {
     ++head_;
     --size_;
     if (size_ == 0) {
       clear();
     } else if (head_ >= chunk_size) {
-      parts_.erase(parts_.begin());
+      bases_.erase(bases_.begin());
+      chunks_.erase(chunks_.begin());
       head_ -= chunk_size;
     }
   }
 
   void pop_back() {
-    const std::size_t pos = head_ + size_ - 1;
-    Part& part = own(pos >> chunk_bits);
-    if ((pos & (chunk_size - 1)) + 1 == part.chunk->size()) {
-      part.chunk->pop_back();
+    const std::size_t pos = head() + size_ - 1;
+    const std::size_t k = pos >> chunk_bits, slot = pos & (chunk_size - 1);
+    own(k);
+    Chunk& chunk = *chunks_[k];
+    if (slot + 1 == chunk.size()) {
+      chunk.pop_back();
     } else {
-      part.base[pos & (chunk_size - 1)] = T();
+      chunk[slot] = T();
     }
     --size_;
     if (size_ == 0) {
       clear();
-    } else if (((head_ + size_ - 1) >> chunk_bits) + 1 < parts_.size()) {
-      parts_.pop_back();
+    } else if (((head() + size_ - 1) >> chunk_bits) + 1 < chunks_.size()) {
+      bases_.pop_back();
+      chunks_.pop_back();
     }
   }
 
   // Removes [first, last). Unlike std::vector it returns nothing: an iterator that could write
   // would have to make every chunk private first. Take the positions from const iterators.
   void erase(const_iterator first, const_iterator last) {
-    const std::size_t from = first.pos_ - head_, count = last.pos_ - first.pos_;
+    const std::size_t from = first.pos_ - head(), count = last.pos_ - first.pos_;
     if (count == 0) return;
-    if (from == 0) {
-      for (std::size_t i = 0; i < count; ++i) pop_front();
-    } else {
-      for (std::size_t i = from; i + count < size_; ++i) (*this)[i] = std::move((*this)[i + count]);
-      for (std::size_t i = 0; i < count; ++i) pop_back();
+    if constexpr (Deque) {
+      if (from == 0) {
+        for (std::size_t i = 0; i < count; ++i) pop_front();
+        return;
+      }
     }
+    for (std::size_t i = from; i + count < size_; ++i) (*this)[i] = std::move((*this)[i + count]);
+    for (std::size_t i = 0; i < count; ++i) pop_back();
   }
   void erase(const_iterator at) { erase(at, at + 1); }
 
@@ -262,25 +295,38 @@ class ChunkedList {
   }
 
  private:
-  static const T& element(const Part* parts, std::size_t pos) noexcept {
-    return parts[pos >> chunk_bits].base[pos & (chunk_size - 1)];
+  // Where the first element lies in the first chunk; always 0 without push_front.
+  std::size_t head() const noexcept {
+    if constexpr (Deque) {
+      return head_;
+    } else {
+      return 0;
+    }
   }
 
-  // Part k with a chunk that no other list shares, copied first when needed.
-  Part& own(std::size_t k) {
-    Part& part = parts_[k];
-    if (part.chunk.use_count() != 1) {
+  void add_chunk(std::shared_ptr<Chunk> chunk) {
+    // Room in both vectors first, so that they never differ in length.
+    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(std::max<std::size_t>(4, 2 * chunks_.capacity()));
+    if (bases_.size() == bases_.capacity()) bases_.reserve(chunks_.capacity());
+    bases_.push_back(chunk->data());
+    chunks_.push_back(std::move(chunk));
+  }
+
+  // The elements of chunk k, copied first when another list shares them.
+  T* own(std::size_t k) {
+    std::shared_ptr<Chunk>& chunk = chunks_[k];
+    if (chunk.use_count() != 1) {
       auto copy = std::make_shared<Chunk>();
-      copy->reserve(part.chunk->capacity());
-      copy->insert(copy->end(), part.chunk->begin(), part.chunk->end());
-      part.base = copy->data();
-      part.chunk = std::move(copy);
+      copy->reserve(chunk->capacity());
+      copy->insert(copy->end(), chunk->begin(), chunk->end());
+      bases_[k] = copy->data();
+      chunk = std::move(copy);
     }
-    return part;
+    return bases_[k];
   }
 
   void own_all() {
-    for (std::size_t k = 0; k < parts_.size(); ++k) own(k);
+    for (std::size_t k = 0; k < chunks_.size(); ++k) own(k);
   }
 
   template <class It>
@@ -289,8 +335,9 @@ class ChunkedList {
     for (; first != last; ++first) emplace_back(*first);
   }
 
-  std::vector<Part> parts_;
-  std::size_t head_ = 0;  // place of the first element in the first chunk
+  std::vector<T*> bases_;                       // each chunk's first element: two reads reach any element
+  std::vector<std::shared_ptr<Chunk>> chunks_;  // the chunks themselves, shared with views
+  std::size_t head_ = 0;                        // where the first element lies in the first chunk
   std::size_t size_ = 0;
 };
 

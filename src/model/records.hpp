@@ -76,7 +76,7 @@ struct LogEntry {
 // being contiguous (no data(), spans or pointer arithmetic over them).
 using CardList = ChunkedList<Card>;
 using LogList = ChunkedList<LogEntry>;
-using KeyQueue = ChunkedList<std::string>;
+using KeyQueue = ChunkedList<std::string, /*Deque=*/true>;
 
 // Everything kept for one account: its archive file.
 struct AccountData {

@@ -10,10 +10,12 @@
 namespace quiravel::testing {
 namespace {
 
-using List = ChunkedList<std::string>;
+using List = ChunkedList<std::string, true>;
+using Vector = ChunkedList<std::string>;
 constexpr std::size_t chunk = List::chunk_size;
 
-::testing::AssertionResult same(const List& list, const std::deque<std::string>& model) {
+template <class L>
+::testing::AssertionResult same(const L& list, const std::deque<std::string>& model) {
   if (list.size() != model.size()) return ::testing::AssertionFailure() << list.size() << " != " << model.size();
   for (std::size_t i = 0; i < model.size(); ++i) {
     if (list[i] != model[i]) return ::testing::AssertionFailure() << "at " << i << ": " << list[i] << " != " << model[i];
@@ -22,13 +24,15 @@ constexpr std::size_t chunk = List::chunk_size;
   return ::testing::AssertionSuccess();
 }
 
-// Random edits at both ends and in the middle, across chunk borders, against std::deque; views
-// that share the chunks, taken on the way, keep what they saw.
-TEST(ChunkedList, BehavesLikeADequeAndSharedViewsKeepTheirValues) {
+// Random edits at both ends (the front only with `Deque`) and in the middle, across chunk
+// borders, against std::deque; views that share the chunks, taken on the way, keep what they
+// saw.
+template <class L, bool Deque>
+void random_edits() {
   std::mt19937_64 rng(11);
-  List list;
+  L list;
   std::deque<std::string> model;
-  std::vector<std::pair<List, std::deque<std::string>>> views;
+  std::vector<std::pair<L, std::deque<std::string>>> views;
   for (int step = 0; step < 20000; ++step) {
     const std::string v = std::to_string(step);
     switch (rng() % 9) {
@@ -39,13 +43,17 @@ TEST(ChunkedList, BehavesLikeADequeAndSharedViewsKeepTheirValues) {
         model.push_back(v);
         break;
       case 3:
-        list.push_front(v);
-        model.push_front(v);
+        if constexpr (Deque) {
+          list.push_front(v);
+          model.push_front(v);
+        }
         break;
       case 4:
-        if (!model.empty()) {
-          list.pop_front();
-          model.pop_front();
+        if constexpr (Deque) {
+          if (!model.empty()) {
+            list.pop_front();
+            model.pop_front();
+          }
         }
         break;
       case 5:
@@ -69,7 +77,7 @@ TEST(ChunkedList, BehavesLikeADequeAndSharedViewsKeepTheirValues) {
         }
         break;
       default:
-        if (step % 500 == 0) views.emplace_back(List::share_chunks(list), model);
+        if (step % 500 == 0) views.emplace_back(L::share_chunks(list), model);
         break;
     }
     if (step % 1000 == 999) {
@@ -83,6 +91,9 @@ TEST(ChunkedList, BehavesLikeADequeAndSharedViewsKeepTheirValues) {
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.begin(), list.end());
 }
+
+TEST(ChunkedList, BehavesLikeADequeAndSharedViewsKeepTheirValues) { random_edits<List, true>(); }
+TEST(ChunkedList, BehavesLikeAVectorAndSharedViewsKeepTheirValues) { random_edits<Vector, false>(); }
 
 // A change copies only the chunk it touches; a reference taken before it still reads the old
 // value while the view lives; the view, let go of, hands back only the chunk it alone held.
