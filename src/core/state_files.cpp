@@ -130,31 +130,30 @@ SavePlan plan_save(Locked& state, bool snapshot) {
   return plan;
 }
 
-// Serialises the archive straight into its file, a piece at a time: a large archive never
-// sits in memory as one text. False when it could not be written, or made (memory ran out).
-bool write_archive(const std::filesystem::path& path, const AccountData& data) noexcept {
+// A safe write that reports every failure, memory running out included, as false.
+bool write_quietly(const std::filesystem::path& path, const FileProducer& produce) noexcept {
   try {
-    const auto written = write_file_atomically(path, [&data](const PieceSink& put) {
-#ifdef QUIRAVEL_TEST_HOOKS
-      if (take_injected_failure()) {
-        write_account_data_json(data, [](std::string_view) -> bool { throw std::bad_alloc(); });
-      }
-#endif
-      write_account_data_json(data, put);
-    });
-    return static_cast<bool>(written);
+    return static_cast<bool>(write_file_atomically(path, produce));
   } catch (...) {
     return false;
   }
 }
 
+// Serialises the archive straight into its file, a piece at a time: a large archive never
+// sits in memory as one text.
+bool write_archive(const std::filesystem::path& path, const AccountData& data) noexcept {
+  return write_quietly(path, [&data](const PieceSink& put) {
+#ifdef QUIRAVEL_TEST_HOOKS
+    if (take_injected_failure()) {
+      write_account_data_json(data, [](std::string_view) -> bool { throw std::bad_alloc(); });
+    }
+#endif
+    write_account_data_json(data, put);
+  });
+}
+
 bool write_one(const std::filesystem::path& path, std::string_view bytes, bool is_protected_path) noexcept {
-  if (is_protected_path) return false;
-  try {
-    return static_cast<bool>(write_file_atomically(path, bytes));
-  } catch (...) {
-    return false;  // memory for a path ran out
-  }
+  return !is_protected_path && write_quietly(path, [bytes](const PieceSink& put) { put(bytes); });
 }
 
 // Writes the files, the archive from `live` (with the lock held throughout), else from the
