@@ -142,7 +142,7 @@ void move_archive(CoreState& st, const Account& before, const Account& after, co
   const auto new_path = archive_file(st.data_dir, new_key);
   std::error_code ec;
   if (std::filesystem::symlink_status(new_path, ec).type() != std::filesystem::file_type::not_found) return;
-  if (std::filesystem::exists(old_path, ec) && replace_file(old_path, new_path)) st.storage.protected_paths.erase(old_path);
+  if (replace_file(old_path, new_path)) st.storage.protected_paths.erase(old_path);
 }
 
 }  // namespace
