@@ -173,6 +173,20 @@ class ChunkedList {
   const T& back() const noexcept { return (*this)[size_ - 1]; }
   T& back() { return (*this)[size_ - 1]; }
 
+  // Calls `f(run, count, position)` for the positions [first, last) in order, one contiguous
+  // run of `count` elements at a time (a run never crosses a chunk), so that a hot loop walks
+  // each run with a pointer and reads ahead inside it.
+  template <class F>
+  void for_each_run(std::size_t first, std::size_t last, F&& f) const {
+    while (first < last) {
+      const std::size_t pos = head() + first;
+      const std::size_t slot = pos & (chunk_size - 1);
+      const std::size_t count = std::min(last - first, chunk_size - slot);
+      f(static_cast<const T*>(bases_[pos >> chunk_bits] + slot), count, first);
+      first += count;
+    }
+  }
+
   const_iterator begin() const noexcept { return const_iterator(bases_.data(), head()); }
   const_iterator end() const noexcept { return const_iterator(bases_.data(), head() + size_); }
   const_iterator cbegin() const noexcept { return begin(); }

@@ -65,11 +65,14 @@ std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, s
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t part, std::size_t begin, std::size_t stop) {
     std::array<std::uint64_t, card_group_count>& mine = part_counts[part];
     mine.fill(0);
-    for (std::size_t i = begin; i < stop; ++i) {
-      if (i + records_ahead < stop) prefetch_group_fields(cards[i + records_ahead]);
-      const unsigned bits = group_bits_at(page, cards, i, log_matches, swl_matches);
-      for (std::size_t g = 0; g < card_group_count; ++g) mine[g] += (bits >> g) & 1u;
-    }
+    cards.for_each_run(begin, stop, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_group_fields(run[j + records_ahead]);
+        const unsigned bits = group_bits(page, run[j], log_match_at(log_matches, at + j).kind,
+                                         swl_match_at(swl_matches, at + j).kind);
+        for (std::size_t g = 0; g < card_group_count; ++g) mine[g] += (bits >> g) & 1u;
+      }
+    });
   });
   for (const auto& mine : part_counts) {
     for (std::size_t g = first; g < end && g < card_group_count; ++g) counts[g - first] += mine[g];

@@ -184,10 +184,12 @@ std::vector<SwlMatch> swl_matches(const CardList& cards, const LogList& log,
                                   std::span<const LogTime> by_time) {
   std::vector<SwlMatch> out(cards.size());
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + records_ahead < end) prefetch_swl_fields(cards[i + records_ahead]);
-      out[i] = swl_match(cards[i], log, by_time);
-    }
+    cards.for_each_run(begin, end, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_swl_fields(run[j + records_ahead]);
+        out[at + j] = swl_match(run[j], log, by_time);
+      }
+    });
   });
   return out;
 }
@@ -243,29 +245,33 @@ bool is_swl_report(const Card& card) noexcept {
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
   std::vector<LogAnswer> out(data.log.size());
   for_each_range(data.log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t p = begin; p < end; ++p) {
-      if (p + records_ahead < end) __builtin_prefetch(&data.log[p + records_ahead].in_outbox);
-      out[p] = data.log[p].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
+    data.log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].in_outbox);
+        out[at + j] = run[j].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
+      }
+    });
+  });
+  data.cards.for_each_run(0, std::min(data.cards.size(), matches.size()),
+                          [&](const Card* run, std::size_t count, std::size_t at) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].confirm);
+      const LogMatch& m = matches[at + j];
+      if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
+      switch (run[j].confirm) {
+        case Status::Confirmed:
+          out[m.index] = LogAnswer::Answered;
+          break;
+        case Status::Unknown:
+        case Status::Unconfirmed:
+          // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
+          if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
+          break;
+        case Status::Gone:
+          break;
+      }
     }
   });
-  const std::size_t n = std::min(data.cards.size(), matches.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + records_ahead < n) __builtin_prefetch(&data.cards[i + records_ahead].confirm);
-    const LogMatch& m = matches[i];
-    if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
-    switch (data.cards[i].confirm) {
-      case Status::Confirmed:
-        out[m.index] = LogAnswer::Answered;
-        break;
-      case Status::Unknown:
-      case Status::Unconfirmed:
-        // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
-        if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
-        break;
-      case Status::Gone:
-        break;
-    }
-  }
   return out;
 }
 

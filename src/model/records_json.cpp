@@ -179,9 +179,8 @@ bool read_list(element e, Container& out, bool (*read_item)(element, T&)) {
   out.clear();
   if constexpr (requires { out.reserve(std::size_t{}); }) out.reserve(arr.size());
   for (element item : arr) {
-    T v{};
-    if (!read_item(item, v)) return false;
-    out.push_back(std::move(v));
+    // Read in place: a failure fails the whole document, so a half-read element never stays.
+    if (!read_item(item, out.emplace_back())) return false;
   }
   return true;
 }
