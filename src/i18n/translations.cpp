@@ -1312,6 +1312,17 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Elenco dei paesi scaricato ma non salvato sul disco: varrà fino alla chiusura del programma.",
      "Country list downloaded but not saved to disk: it will only be used until the program is closed.",
      "Lista de países descargada pero no guardada en el disco: solo servirá hasta que cierres el programa."},
+    // Refusals of the pending file actions: a log too large to import, memory running out, no
+    // file dialog on this desktop.
+    {"Quel file è troppo grande per un log ADIF (al massimo {} MB).",
+     "That file is too large for an ADIF log (at most {} MB).",
+     "Ese archivo es demasiado grande para un log ADIF (como máximo {} MB)."},
+    {"Memoria insufficiente per importare quel file.",
+     "Not enough memory to import that file.",
+     "No hay memoria suficiente para importar ese archivo."},
+    {"Non riesco ad aprire la finestra di scelta.",
+     "Cannot open the file chooser.",
+     "No puedo abrir el selector de archivos."},
 });
 
 }  // namespace quiravel
