@@ -1,0 +1,196 @@
+#include "ui/table_rows.hpp"
+
+#include <charconv>
+#include <compare>
+
+#include "i18n/tr.hpp"
+#include "model/text.hpp"
+#include "model/time.hpp"
+
+namespace quiravel {
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
+// "dd/mm/yyyy" of a contact time.
+std::string day_month_year(DateTime t) {
+  const Clock c = split_seconds(t.secs);
+  std::string out;
+  append_decimal(out, c.date.day, 2);
+  out += '/';
+  append_decimal(out, c.date.month, 2);
+  out += '/';
+  if (c.date.year < 0) out += '-';
+  append_decimal(out, static_cast<std::uint64_t>(c.date.year < 0 ? -c.date.year : c.date.year), 4);
+  return out;
+}
+
+bool word_hits(const Qso& q, std::string_view word, std::string_view band, std::string_view grid,
+               std::string_view date) {
+  return q.call.find(word) != std::string::npos || band == word || effective_mode(q) == word || q.mode == word ||
+         grid.starts_with(word) || date.find(word) != std::string_view::npos;
+}
+
+int swl_rank(SwlMatchKind kind) noexcept {
+  switch (kind) {
+    case SwlMatchKind::OnAir: return 1;
+    case SwlMatchKind::OtherBandMode: return 2;
+    case SwlMatchKind::NotOnAir:
+    case SwlMatchKind::NotSwl: break;
+  }
+  return 3;
+}
+
+template <class T>
+std::strong_ordering order(const T& a, const T& b) {
+  return a <=> b;
+}
+
+std::strong_ordering order_bands(std::string_view a, std::string_view b) {
+  return std::strong_order(band_sort_key(a), band_sort_key(b));
+}
+
+// Applies the direction, then the tie rule: the newer contact first, whatever the direction.
+bool before(std::strong_ordering column, bool descending, DateTime when_a, DateTime when_b) {
+  if (descending) column = 0 <=> column;
+  if (column != 0) return column < 0;
+  return when_a > when_b;
+}
+
+}  // namespace
+
+std::vector<std::string> search_words(std::string_view text) {
+  std::vector<std::string> words;
+  const std::string valid = to_valid_utf8(text);
+  const std::string_view s = valid;
+  std::size_t pos = 0;
+  std::size_t start = std::string_view::npos;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    const char32_t cp = next_code_point(s, pos);
+    if (is_unicode_space(cp)) {
+      if (start != std::string_view::npos) words.push_back(upper(s.substr(start, at - start)));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(upper(s.substr(start)));
+  return words;
+}
+
+bool record_matches_search(const Qso& qso, std::span<const std::string> words) {
+  if (words.empty()) return true;
+  const std::string band = upper(qso.band);
+  const std::string grid = upper(qso.grid);
+  const std::string date = day_month_year(qso.when);
+  for (const std::string& w : words) {
+    if (!word_hits(qso, w, band, grid, date)) return false;
+  }
+  return true;
+}
+
+bool card_row_visible(const CardRowContext& ctx, std::span<const std::string> words, std::size_t position) {
+  if (position >= ctx.cards.size()) return false;
+  return card_in_group(ctx.page, static_cast<std::size_t>(ctx.chip), ctx.cards, position, ctx.log_matches,
+                       ctx.swl_matches) &&
+         record_matches_search(ctx.cards[position].qso, words);
+}
+
+bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector<LogAnswer>& answers,
+                     const LogList& log, std::span<const std::string> words) {
+  if (position >= log.size()) return false;
+  if (chip != 0) {
+    if (chip > 3 || position >= answers.size()) return false;
+    static constexpr LogAnswer kept[] = {LogAnswer::NoAnswer, LogAnswer::Answered, LogAnswer::NeverSent};
+    if (answers[position] != kept[chip - 1]) return false;
+  }
+  return record_matches_search(log[position].qso, words);
+}
+
+bool compare_card_rows(const CardRowContext& ctx, const SortState& sort, std::size_t a, std::size_t b) {
+  const Card& ca = ctx.cards[a];
+  const Card& cb = ctx.cards[b];
+  std::strong_ordering o = std::strong_ordering::equal;
+  switch (sort.column) {
+    case 0: o = order(std::string_view(ca.qso.call), std::string_view(cb.qso.call)); break;
+    case 2: o = order_bands(ca.qso.band, cb.qso.band); break;
+    case 3: o = order(effective_mode(ca.qso), effective_mode(cb.qso)); break;
+    case 4: o = order(ca.received, cb.received); break;
+    case 5:
+      if (ctx.page == CardPage::SwlReports) {
+        o = order(swl_rank(swl_match_at(ctx.swl_matches, a).kind), swl_rank(swl_match_at(ctx.swl_matches, b).kind));
+      } else if (ctx.page == CardPage::ToConfirm) {
+        o = order(log_match_at(ctx.log_matches, a).kind, log_match_at(ctx.log_matches, b).kind);
+      } else {
+        o = order(tr(card_state_label(ca)), tr(card_state_label(cb)));
+      }
+      break;
+    case 6: o = order(ca.image.has_value(), cb.image.has_value()); break;
+    default: o = order(ca.qso.when, cb.qso.when); break;
+  }
+  return before(o, sort.descending, ca.qso.when, cb.qso.when);
+}
+
+bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers, const SortState& sort,
+                      std::size_t a, std::size_t b) {
+  const Qso& qa = log[a].qso;
+  const Qso& qb = log[b].qso;
+  std::strong_ordering o = std::strong_ordering::equal;
+  switch (sort.column) {
+    case 0: o = order(std::string_view(qa.call), std::string_view(qb.call)); break;
+    case 2: o = order_bands(qa.band, qb.band); break;
+    case 3: o = order(effective_mode(qa), effective_mode(qb)); break;
+    case 4: o = order(std::string_view(qa.rst_sent), std::string_view(qb.rst_sent)); break;
+    case 5: {
+      const auto answer = [&](std::size_t i) { return i < answers.size() ? answers[i] : LogAnswer::NeverSent; };
+      o = order(answer(a), answer(b));
+      break;
+    }
+    default: o = order(qa.when, qb.when); break;
+  }
+  return before(o, sort.descending, qa.when, qb.when);
+}
+
+void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards) {
+  for (const std::size_t i : positions) {
+    if (i < cards.size()) keys.insert(qso_match_key(cards[i].qso));
+  }
+}
+
+void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const LogList& log) {
+  for (const std::size_t i : positions) {
+    if (i < log.size()) keys.insert(qso_match_key(log[i].qso));
+  }
+}
+
+double band_sort_key(std::string_view band) noexcept {
+  std::size_t letter = 0;
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  while (letter < band.size() && !is_letter(band[letter])) ++letter;
+  std::string_view number = band.substr(0, letter);
+  const std::string_view unit = band.substr(letter);
+  if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto [ptr, ec] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
+  if (number.empty() || ec != std::errc() || ptr != end) value = 0;
+  if (unit == "cm") value /= 100;
+  if (unit == "mm") value /= 1000;
+  return -value;
+}
+
+std::string_view card_state_label(const Card& card) noexcept {
+  if (card.confirm == Status::Confirmed) return "Confermata";
+  if (card.confirm == Status::Gone) return "Tolta dal sito";
+  if (card.sent_at) return "Conferma inviata";
+  if (card.ignored) return "Ignorata";
+  if (card.confirm == Status::Unconfirmed) return "Da confermare";
+  return "Da verificare";
+}
+
+}  // namespace quiravel
