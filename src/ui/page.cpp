@@ -15,6 +15,19 @@ std::string_view page_label(Page page) noexcept {
   return "Impostazioni";
 }
 
+std::string_view page_subtitle(Page page) noexcept {
+  switch (page) {
+    case Page::ToConfirm: return "eQSL che aspettano la tua conferma";
+    case Page::SwlReports: return "Rapporti d'ascolto: qualcuno ha sentito il tuo segnale e ti chiede la conferma";
+    case Page::Inbox: return "Tutte le eQSL che hai ricevuto";
+    case Page::Gallery: return "Le immagini scaricate. Clic su una cartolina per guardarla in grande";
+    case Page::Downloads: return "Le immagini delle cartoline, una alla volta e nei tempi di eQSL";
+    case Page::LogPage: return "I tuoi QSO: chi ha risposto con una eQSL e chi ancora no";
+    case Page::SettingsPage: break;
+  }
+  return "Account, tempi e cartella delle cartoline";
+}
+
 StartPage start_page(const std::optional<std::string>& word) noexcept {
   if (!word) return {};
   static constexpr struct {

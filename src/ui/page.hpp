@@ -24,6 +24,8 @@ inline constexpr std::array<Page, 7> all_pages{Page::ToConfirm, Page::SwlReports
 
 // The page's Italian name, as its navigation row and its header show it (through `tr`).
 std::string_view page_label(Page page) noexcept;
+// The Italian line under the page's title in its header.
+std::string_view page_subtitle(Page page) noexcept;
 
 // What a --pagina word asks for at start.
 struct StartPage {
