@@ -1,0 +1,197 @@
+// The real program under a display (Xvfb in CI): screenshot runs of every page word, the
+// single-instance lock, the icon file and the unwritable targets. Skipped without a display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logo/logo.hpp"
+#include "platform/files.hpp"
+
+extern char** environ;
+
+namespace quiravel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string output;  // standard output and error together
+};
+
+// Starts the program with `args`; its standard output and error go to `log`.
+pid_t start(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> argv_text{QUIRAVEL_PROGRAM};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    // The message box writes its line and shows no dialog that would wait for a person.
+    setenv("QUIRAVEL_HEADLESS", "1", 1);
+    char pattern[] = "/tmp/qv-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  Outcome run(const std::vector<std::string>& args) {
+    const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
+    Outcome r;
+    const pid_t pid = start(args, log);
+    if (pid < 0) return r;
+    r.code = wait_for(pid);
+    r.output = read_whole_file(log).value_or("");
+    return r;
+  }
+  fs::path dir;
+  int runs = 0;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+  std::array<unsigned char, 3> at(int x, int y) const {
+    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+Picture load_png(const fs::path& path) {
+  Picture p;
+  const auto bytes = read_whole_file(path);
+  if (!bytes) return p;
+  int n = 0;
+  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                            static_cast<int>(bytes->size()), &p.width, &p.height, &n, 4);
+  if (px == nullptr) return p;
+  p.rgba.assign(px, px + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+  stbi_image_free(px);
+  return p;
+}
+
+constexpr std::array<unsigned char, 3> navy{0x11, 0x24, 0x3B};
+constexpr std::array<unsigned char, 3> page_background{0xEA, 0xEF, 0xF4};
+
+struct ShotCase {
+  const char* word;
+  const char* language;
+  const char* size;  // nullptr: the default 1280 x 800
+  int width;
+  int height;
+};
+
+class Screenshot : public Program, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
+  const ShotCase c = GetParam();
+  const fs::path png = dir / "foto" / (std::string(c.word) + ".png");
+  std::vector<std::string> args{"--esempio", "--lingua", c.language, "--pagina", c.word, "--screenshot", png};
+  if (c.size != nullptr) args.insert(args.end(), {"--misura", c.size});
+  const Outcome r = run(args);
+  ASSERT_EQ(r.code, 0) << r.output;
+  const Picture p = load_png(png);
+  ASSERT_EQ(p.width, c.width);
+  ASSERT_EQ(p.height, c.height);
+  EXPECT_EQ(p.at(5, p.height - 5), navy);                // the navigation panel
+  EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);  // inside the page's margin
+  EXPECT_FALSE(fs::exists(dir / "dati"));  // a screenshot run creates no data folder of its own
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
+                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800},
+                                           ShotCase{"swl", "en", "1100x700", 1100, 700},
+                                           ShotCase{"inbox", "es", "1400x900", 1400, 900},
+                                           ShotCase{"galleria", "it", "500x300", 1000, 600},
+                                           ShotCase{"presentazione", "en", nullptr, 1280, 800},
+                                           ShotCase{"coda", "es", nullptr, 1280, 800},
+                                           ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
+                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
+  fs::create_directories(dir / "cartella");
+  const Outcome r = run({"--esempio", "--screenshot", (dir / "cartella").string()});
+  EXPECT_EQ(r.code, 1) << r.output;
+}
+
+TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
+  const fs::path data = dir / "dati";
+  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt");
+  ASSERT_GT(first, 0);
+  // Wait until the first copy holds the lock.
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    std::this_thread::sleep_for(50ms);
+    const int fd = ::open((data / "aperto.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+    }
+  }
+  ASSERT_TRUE(held);
+
+  // Without a display a window could not open: exit code 0 shows none was tried.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display;
+  unsetenv("DISPLAY");
+  const Outcome second = run({"--dati", data.string(), "--esempio"});
+  setenv("DISPLAY", saved_display.c_str(), 1);
+  EXPECT_EQ(second.code, 0);
+  EXPECT_NE(second.output.find("Il programma è già aperto. Cerca la sua finestra nella barra delle applicazioni."),
+            std::string::npos)
+      << second.output;
+
+  // A termination request closes the first copy's window the normal way.
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_for(first), 0);
+}
+
+TEST_F(Program, IconFileIsWrittenAndTheRestIsNotRead) {
+  const fs::path ico = dir / "icona.ico";
+  const Outcome r = run({"--salva-icona", ico.string(), "--esempio", "--screenshot", (dir / "x.png").string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(read_whole_file(ico).value_or(""), build_icon_file());
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+
+  EXPECT_EQ(run({"--salva-icona", (dir / "manca" / "icona.ico").string()}).code, 1);
+}
+
+}  // namespace
+}  // namespace quiravel

@@ -1,0 +1,61 @@
+#pragma once
+// An App driven frame by frame in a headless ImGui context, with virtual clocks, scripted
+// dialogs, a recording opener and textures that are only counted.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "imgui_driver.hpp"
+#include "platform/recording_opener.hpp"
+#include "platform/scripted_file_dialogs.hpp"
+#include "ui/app.hpp"
+#include "ui_fixture.hpp"
+
+namespace quiravel::testing {
+
+class CountingTextures final : public TextureFactory {
+ public:
+  std::uint64_t create_texture(const RgbaImage& /*image*/, bool /*linear*/) override { return ++made; }
+  void destroy_texture(std::uint64_t /*id*/) override { ++destroyed; }
+  std::uint64_t made = 0;
+  std::uint64_t destroyed = 0;
+};
+
+class AppHarness {
+ public:
+  explicit AppHarness(std::optional<std::string> page_word = std::nullopt,
+                      std::optional<std::filesystem::path> screenshot = std::nullopt)
+      : clocks(std::make_shared<FakeClocks>()),
+        core(make_core(clocks)),
+        app(core, std::move(screenshot), page_word) {
+    driver.ui(
+        [this] {
+          FrameContext ctx{*clocks, dialogs, opener, textures, std::move(picture), false, {}};
+          picture.reset();
+          app.update(ctx);
+          commands = ctx.commands;
+        },
+        false);
+  }
+
+  // Runs `f` with the shared state locked.
+  template <class F>
+  auto with_state(F f) {
+    Locked state = core->lock();
+    return f(state);
+  }
+
+  std::shared_ptr<FakeClocks> clocks;
+  std::shared_ptr<SharedState> core;
+  ScriptedFileDialogs dialogs;
+  RecordingOpener opener;
+  CountingTextures textures;
+  ImguiDriver driver;
+  App app;
+  std::optional<RgbaImage> picture;  // handed to the next frame as a screenshot
+  WindowCommands commands;           // what the last frame asked for
+};
+
+}  // namespace quiravel::testing
