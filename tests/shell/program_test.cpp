@@ -19,6 +19,7 @@
 
 #include "logo/logo.hpp"
 #include "platform/files.hpp"
+#include "temp_folder.hpp"
 
 extern char** environ;
 
@@ -62,13 +63,6 @@ class Program : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     // The message box writes its line and shows no dialog that would wait for a person.
     setenv("QUIRAVEL_HEADLESS", "1", 1);
-    char pattern[] = "/tmp/qv-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
   }
   Outcome run(const std::vector<std::string>& args) {
     const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
@@ -79,7 +73,8 @@ class Program : public ::testing::Test {
     r.output = read_whole_file(log).value_or("");
     return r;
   }
-  fs::path dir;
+  testing::TempFolder folder{"qv-program"};
+  const fs::path& dir = folder.path();
   int runs = 0;
 };
 

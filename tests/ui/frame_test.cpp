@@ -4,7 +4,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <stb_image.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app_harness.hpp"
 #include "core/activity.hpp"
 #include "platform/files.hpp"
+#include "temp_folder.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {
@@ -212,16 +212,8 @@ TEST(PageWord, InvioAndPresentazioneAtStart) {
 
 class ScreenshotFrames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-shot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
+  testing::TempFolder folder{"qv-shot"};
+  const std::filesystem::path& dir = folder.path();
 };
 
 TEST_F(ScreenshotFrames, AsksAtFrame120AndWritesTheFirstPictureOpaque) {

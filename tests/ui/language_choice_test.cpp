@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <stdlib.h>
-
+#include "temp_folder.hpp"
 #include "ui/language_choice.hpp"
 
 namespace quiravel {
@@ -44,18 +43,9 @@ TEST(LanguageIni, FirstLineWithAKnownCodeWins) {
 
 class ChooseLanguage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-lingua-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    program = dir / "quiravel";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::filesystem::path program;
+  testing::TempFolder folder{"qv-lingua"};
+  const std::filesystem::path& dir = folder.path();
+  std::filesystem::path program = dir / "quiravel";
 
   void write_ini(std::string_view text) {
     std::ofstream out(dir / "lingua.ini", std::ios::binary);
