@@ -206,6 +206,7 @@ TEST_F(Tr, RecordsTextsWithoutARowWhileEnglishOrSpanishIsInForce) {
   (void)tr("zz non c'è");
   (void)trf("{} sconosciuto {}", 1, 2);  // the template is what is missing
   (void)tr("zz non c'è");  // recorded once
+  (void)tr("");            // nothing to translate: not recorded
   set_language(Language::Italian);
   (void)tr("solo in italiano");  // Italian looks nothing up
   set_language(Language::Spanish);
