@@ -1,0 +1,53 @@
+#pragma once
+// A scratch folder of its own for one test, removed with everything in it at the end.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quiravel::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/qv-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+  // Writes `bytes` to `name` below the folder and returns the full path.
+  std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes,
+                              std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write) const {
+    const std::filesystem::path p = path_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    std::filesystem::permissions(p, perms);
+    return p;
+  }
+
+  // A shell script named `name` that runs `body`, ready to stand in for a program on PATH.
+  std::filesystem::path script(const std::filesystem::path& name, std::string_view body) const {
+    using std::filesystem::perms;
+    return write(name, "#!/bin/sh\n" + std::string(body) + "\n", perms::owner_all);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace quiravel::testing
