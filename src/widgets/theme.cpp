@@ -1,6 +1,7 @@
 #include "widgets/theme.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,10 +65,7 @@ ImFontConfig base_config(float size) {
 }
 
 void copy_name(ImFontConfig& cfg, const std::filesystem::path& path, float size) {
-  const std::string name = path.filename().string() + ", " + std::to_string(size);
-  const std::size_t n = std::min(name.size(), sizeof(cfg.Name) - 1);
-  name.copy(cfg.Name, n);
-  cfg.Name[n] = '\0';
+  std::snprintf(cfg.Name, sizeof(cfg.Name), "%s %g", path.filename().string().c_str(), static_cast<double>(size));
 }
 
 ImFont* add_font(ImFontAtlas& atlas, FontFamily family, float size, FontFiles& files) {
@@ -233,8 +231,13 @@ void apply_theme_style(ImGuiStyle& style) {
 }
 
 ImFont* font_for(FontFamily family, float size) noexcept {
-  const FontTable* table = table_of(ImGui::GetIO().Fonts);
-  if (table == nullptr) return ImGui::GetFont();
+  ImFont* font = font_in_atlas(*ImGui::GetIO().Fonts, family, size);
+  return font != nullptr ? font : ImGui::GetFont();
+}
+
+ImFont* font_in_atlas(const ImFontAtlas& atlas, FontFamily family, float size) noexcept {
+  const FontTable* table = table_of(&atlas);
+  if (table == nullptr) return nullptr;
   const auto& fonts = table->fonts[family_index(family)];
   const auto sizes = baked_font_sizes(family);
   std::size_t best = 0;

@@ -85,6 +85,8 @@ void apply_theme_style(ImGuiStyle& style);
 // A font of the current context's atlas: the baked one of that family nearest to `size`.
 // Draw with the size asked for (`ImDrawList::AddText(font, size, ...)`) to scale exactly.
 ImFont* font_for(FontFamily family, float size) noexcept;
+// The same in a given atlas; none when `add_program_fonts` did not fill it.
+ImFont* font_in_atlas(const ImFontAtlas& atlas, FontFamily family, float size) noexcept;
 ImFont* num_font(float size) noexcept;
 ImFont* semi_font(float size) noexcept;
 ImFont* body_font(float size) noexcept;
