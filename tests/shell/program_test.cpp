@@ -19,7 +19,7 @@
 
 #include "logo/logo.hpp"
 #include "platform/files.hpp"
-#include "temp_folder.hpp"
+#include "test_files/temp_dir.hpp"
 
 extern char** environ;
 
@@ -73,7 +73,7 @@ class Program : public ::testing::Test {
     r.output = read_whole_file(log).value_or("");
     return r;
   }
-  testing::TempFolder folder{"qv-program"};
+  testing::TempDir folder;
   const fs::path& dir = folder.path();
   int runs = 0;
 };
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
                                            ShotCase{"coda", "es", nullptr, 1280, 800},
                                            ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
                                            ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
-                         [](const auto& info) { return std::string(info.param.word); });
+                         [](const auto& p) { return std::string(p.param.word); });
 
 TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
   fs::create_directories(dir / "cartella");

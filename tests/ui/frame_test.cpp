@@ -12,7 +12,7 @@
 #include "app_harness.hpp"
 #include "core/activity.hpp"
 #include "platform/files.hpp"
-#include "temp_folder.hpp"
+#include "test_files/temp_dir.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {
@@ -212,7 +212,7 @@ TEST(PageWord, InvioAndPresentazioneAtStart) {
 
 class ScreenshotFrames : public ::testing::Test {
  protected:
-  testing::TempFolder folder{"qv-shot"};
+  testing::TempDir folder;
   const std::filesystem::path& dir = folder.path();
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_folder.hpp"
+#include "test_files/temp_dir.hpp"
 #include "ui/language_choice.hpp"
 
 namespace quiravel {
@@ -43,7 +43,7 @@ TEST(LanguageIni, FirstLineWithAKnownCodeWins) {
 
 class ChooseLanguage : public ::testing::Test {
  protected:
-  testing::TempFolder folder{"qv-lingua"};
+  testing::TempDir folder;
   const std::filesystem::path& dir = folder.path();
   std::filesystem::path program = dir / "quiravel";
 

@@ -53,7 +53,7 @@ TEST_P(TranslationCoverage, EveryPageAndDialogFindsItsRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslationCoverage, ::testing::Values(Language::English, Language::Spanish),
-                         [](const auto& info) { return info.param == Language::English ? "English" : "Spanish"; });
+                         [](const auto& p) { return p.param == Language::English ? "English" : "Spanish"; });
 
 }  // namespace
 }  // namespace quiravel
