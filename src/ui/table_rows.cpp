@@ -1,7 +1,9 @@
 #include "ui/table_rows.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <compare>
+#include <limits>
 
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
@@ -43,22 +45,6 @@ int swl_rank(SwlMatchKind kind) noexcept {
     case SwlMatchKind::NotSwl: break;
   }
   return 3;
-}
-
-template <class T>
-std::strong_ordering order(const T& a, const T& b) {
-  return a <=> b;
-}
-
-std::strong_ordering order_bands(std::string_view a, std::string_view b) {
-  return std::strong_order(band_sort_key(a), band_sort_key(b));
-}
-
-// Applies the direction, then the tie rule: the newer contact first, whatever the direction.
-bool before(std::strong_ordering column, bool descending, DateTime when_a, DateTime when_b) {
-  if (descending) column = 0 <=> column;
-  if (column != 0) return column < 0;
-  return when_a > when_b;
 }
 
 }  // namespace
@@ -112,48 +98,94 @@ bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector
   return record_matches_search(log[position].qso, words);
 }
 
-bool compare_card_rows(const CardRowContext& ctx, const SortState& sort, std::size_t a, std::size_t b) {
-  const Card& ca = ctx.cards[a];
-  const Card& cb = ctx.cards[b];
-  std::strong_ordering o = std::strong_ordering::equal;
-  switch (sort.column) {
-    case 0: o = order(std::string_view(ca.qso.call), std::string_view(cb.qso.call)); break;
-    case 2: o = order_bands(ca.qso.band, cb.qso.band); break;
-    case 3: o = order(effective_mode(ca.qso), effective_mode(cb.qso)); break;
-    case 4: o = order(ca.received, cb.received); break;
+OrderBy card_order_by(CardPage page, std::uint64_t column) noexcept {
+  switch (column) {
+    case 0:
+    case 3: return OrderBy::Text;
+    case 2: return OrderBy::Number;
+    case 4:
+    case 6: return OrderBy::Rank;
+    case 5: return page == CardPage::Inbox ? OrderBy::Text : OrderBy::Rank;
+    default: return OrderBy::Time;
+  }
+}
+
+OrderBy log_order_by(std::uint64_t column) noexcept {
+  switch (column) {
+    case 0:
+    case 3:
+    case 4: return OrderBy::Text;
+    case 2: return OrderBy::Number;
+    case 5: return OrderBy::Rank;
+    default: return OrderBy::Time;
+  }
+}
+
+RowOrderKey card_order_key(const CardRowContext& ctx, std::uint64_t column, std::size_t position) {
+  const Card& c = ctx.cards[position];
+  RowOrderKey k{position, c.qso.when, {}, 0, 0};
+  switch (column) {
+    case 0: k.text = c.qso.call; break;
+    case 2: k.number = band_sort_key(c.qso.band); break;
+    case 3: k.text = effective_mode(c.qso); break;
+    case 4:
+      k.rank = c.received ? std::chrono::sys_days(*c.received).time_since_epoch().count()
+                          : std::numeric_limits<std::int64_t>::min();
+      break;
     case 5:
       if (ctx.page == CardPage::SwlReports) {
-        o = order(swl_rank(swl_match_at(ctx.swl_matches, a).kind), swl_rank(swl_match_at(ctx.swl_matches, b).kind));
+        k.rank = swl_rank(swl_match_at(ctx.swl_matches, position).kind);
       } else if (ctx.page == CardPage::ToConfirm) {
-        o = order(log_match_at(ctx.log_matches, a).kind, log_match_at(ctx.log_matches, b).kind);
+        k.rank = static_cast<std::int64_t>(log_match_at(ctx.log_matches, position).kind);
       } else {
-        o = order(tr(card_state_label(ca)), tr(card_state_label(cb)));
+        k.text = tr(card_state_label(c));
       }
       break;
-    case 6: o = order(ca.image.has_value(), cb.image.has_value()); break;
-    default: o = order(ca.qso.when, cb.qso.when); break;
+    case 6: k.rank = c.image ? 1 : 0; break;
+    default: break;
   }
-  return before(o, sort.descending, ca.qso.when, cb.qso.when);
+  return k;
+}
+
+RowOrderKey log_order_key(const LogList& log, const std::vector<LogAnswer>& answers, std::uint64_t column,
+                          std::size_t position) {
+  const Qso& q = log[position].qso;
+  RowOrderKey k{position, q.when, {}, 0, 0};
+  switch (column) {
+    case 0: k.text = q.call; break;
+    case 2: k.number = band_sort_key(q.band); break;
+    case 3: k.text = effective_mode(q); break;
+    case 4: k.text = q.rst_sent; break;
+    case 5:
+      k.rank = static_cast<std::int64_t>(position < answers.size() ? answers[position] : LogAnswer::NeverSent);
+      break;
+    default: break;
+  }
+  return k;
+}
+
+bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool descending) noexcept {
+  std::strong_ordering o = std::strong_ordering::equal;
+  switch (by) {
+    case OrderBy::Time: o = a.when <=> b.when; break;
+    case OrderBy::Text: o = a.text <=> b.text; break;
+    case OrderBy::Number: o = std::strong_order(a.number, b.number); break;
+    case OrderBy::Rank: o = a.rank <=> b.rank; break;
+  }
+  if (descending) o = 0 <=> o;
+  if (o != 0) return o < 0;
+  return a.when > b.when;  // the newer contact first, whatever the direction
+}
+
+bool compare_card_rows(const CardRowContext& ctx, const SortState& sort, std::size_t a, std::size_t b) {
+  return order_before(card_order_key(ctx, sort.column, a), card_order_key(ctx, sort.column, b),
+                      card_order_by(ctx.page, sort.column), sort.descending);
 }
 
 bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers, const SortState& sort,
                       std::size_t a, std::size_t b) {
-  const Qso& qa = log[a].qso;
-  const Qso& qb = log[b].qso;
-  std::strong_ordering o = std::strong_ordering::equal;
-  switch (sort.column) {
-    case 0: o = order(std::string_view(qa.call), std::string_view(qb.call)); break;
-    case 2: o = order_bands(qa.band, qb.band); break;
-    case 3: o = order(effective_mode(qa), effective_mode(qb)); break;
-    case 4: o = order(std::string_view(qa.rst_sent), std::string_view(qb.rst_sent)); break;
-    case 5: {
-      const auto answer = [&](std::size_t i) { return i < answers.size() ? answers[i] : LogAnswer::NeverSent; };
-      o = order(answer(a), answer(b));
-      break;
-    }
-    default: o = order(qa.when, qb.when); break;
-  }
-  return before(o, sort.descending, qa.when, qb.when);
+  return order_before(log_order_key(log, answers, sort.column, a), log_order_key(log, answers, sort.column, b),
+                      log_order_by(sort.column), sort.descending);
 }
 
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards) {

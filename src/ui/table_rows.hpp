@@ -76,6 +76,24 @@ bool compare_card_rows(const CardRowContext& ctx, const SortState& sort, std::si
 bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers, const SortState& sort,
                       std::size_t a, std::size_t b);
 
+// What a row is ordered by, taken out of the card or log entry once per rebuild: sorting these
+// small records instead of comparing the large entries over and over keeps a sort of 200,000
+// rows from waiting on memory. The comparisons above are made of the same pieces.
+enum class OrderBy : std::uint8_t { Time, Text, Number, Rank };
+struct RowOrderKey {
+  std::size_t position = 0;
+  DateTime when;            // the contact time: the column of Time, and every tie
+  std::string_view text;    // Text columns (refers to the entry, or to the translation table)
+  double number = 0;        // Number columns (bands)
+  std::int64_t rank = 0;    // Rank columns (verdicts, dates, presence)
+};
+OrderBy card_order_by(CardPage page, std::uint64_t column) noexcept;
+OrderBy log_order_by(std::uint64_t column) noexcept;
+RowOrderKey card_order_key(const CardRowContext& ctx, std::uint64_t column, std::size_t position);
+RowOrderKey log_order_key(const LogList& log, const std::vector<LogAnswer>& answers, std::uint64_t column,
+                          std::size_t position);
+bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool descending) noexcept;
+
 // Inserts the match key of each listed card (log entry) into `keys`.
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);
 void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const LogList& log);

@@ -14,26 +14,58 @@ void append_sort_and_version(std::string& key, const App& app, TableIndex t, std
   key += std::to_string(data_version);
 }
 
-// The match key of the row at `position` of `rows`.
-std::string row_key(const App& app, const CoreState& state, std::size_t position) {
+// Writes the match key of the row at `position` of `rows` into `out`.
+void set_row_key(std::string& out, const App& app, const CoreState& state, std::size_t position) {
+  out.clear();
   const AccountData& data = *state.account_data;
   const std::size_t i = app.rows[position];
-  if (app.page == Page::LogPage) return i < data.log.size() ? qso_match_key(data.log[i].qso) : std::string();
-  return i < data.cards.size() ? qso_match_key(data.cards[i].qso) : std::string();
+  if (app.page == Page::LogPage) {
+    if (i < data.log.size()) append_qso_match_key(out, data.log[i].qso);
+  } else if (i < data.cards.size()) {
+    append_qso_match_key(out, data.cards[i].qso);
+  }
 }
 
-// Stores the rebuilt rows, then drops the ticked keys (and, on card pages, the selection)
-// that no visible row has. `add_keys` puts the keys of the rows into a set.
-template <class AddKeys>
-void store_rows(App& app, std::string key, std::vector<std::size_t> rows, AddKeys add_keys,
+std::string row_key(const App& app, const CoreState& state, std::size_t position) {
+  std::string out;
+  set_row_key(out, app, state, position);
+  return out;
+}
+
+// The visible rows in the table's order: the order keys are taken out once and sorted stably.
+std::vector<std::size_t> sorted_rows(std::vector<RowOrderKey> keys, OrderBy by, bool descending) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); });
+  std::vector<std::size_t> rows;
+  rows.reserve(keys.size());
+  for (const RowOrderKey& k : keys) rows.push_back(k.position);
+  return rows;
+}
+
+// Stores the rebuilt rows, then drops the ticked keys (and, on card pages, the selection) that
+// no visible row has. Only the keys that are ticked or selected are looked for, so a rebuild
+// with nothing ticked makes no key at all. `append_key` writes the match key of a row.
+template <class AppendKey>
+void store_rows(App& app, std::string key, std::vector<std::size_t> rows, AppendKey append_key,
                 bool clear_hidden_selection) {
   app.rows_key = std::move(key);
   app.rows = std::move(rows);
-  KeySet visible;
-  visible.reserve(app.rows.size());
-  add_keys(visible, app.rows);
-  std::erase_if(app.chosen_rows, [&](const std::string& k) { return !visible.contains(k); });
-  if (clear_hidden_selection && app.selected && !visible.contains(*app.selected)) app.selected.reset();
+  const bool check_selected = clear_hidden_selection && app.selected.has_value();
+  if (app.chosen_rows.empty() && !check_selected) return;
+  const std::size_t wanted =
+      app.chosen_rows.size() + (check_selected && !app.chosen_rows.contains(*app.selected) ? 1 : 0);
+  KeySet found;
+  std::string row_key;
+  for (const std::size_t position : app.rows) {
+    row_key.clear();
+    append_key(row_key, position);
+    if (app.chosen_rows.contains(row_key) || (check_selected && row_key == *app.selected)) {
+      found.insert(row_key);
+      if (found.size() == wanted) break;
+    }
+  }
+  std::erase_if(app.chosen_rows, [&](const std::string& k) { return !found.contains(k); });
+  if (check_selected && !found.contains(*app.selected)) app.selected.reset();
 }
 
 }  // namespace
@@ -66,13 +98,12 @@ std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, C
   const CardRowContext ctx{page, app.group_chips[static_cast<std::size_t>(t)], data.cards,
                            app.page_cache.log_matches, app.page_cache.swl_matches};
   const std::vector<std::string> words = search_words(app.search);
-  std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < data.cards.size(); ++i) {
-    if (card_row_visible(ctx, words, i)) rows.push_back(i);
-  }
   const SortState sort = app.sort_states[static_cast<std::size_t>(t)];
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](std::size_t a, std::size_t b) { return compare_card_rows(ctx, sort, a, b); });
+  std::vector<RowOrderKey> keys;
+  for (std::size_t i = 0; i < data.cards.size(); ++i) {
+    if (card_row_visible(ctx, words, i)) keys.push_back(card_order_key(ctx, sort.column, i));
+  }
+  std::vector<std::size_t> rows = sorted_rows(std::move(keys), card_order_by(page, sort.column), sort.descending);
   const std::vector<std::uint64_t> counts = card_group_counts(page, 0, card_group_count, data.cards,
                                                               app.page_cache.log_matches, app.page_cache.swl_matches);
   GroupCounts out{};
@@ -80,7 +111,7 @@ std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, C
 
   store_rows(
       app, std::move(key), std::move(rows),
-      [&](KeySet& keys, const std::vector<std::size_t>& r) { add_card_keys_to_set(keys, r, data.cards); }, true);
+      [&](std::string& key_out, std::size_t i) { append_qso_match_key(key_out, data.cards[i].qso); }, true);
   return out;
 }
 
@@ -96,16 +127,15 @@ void refresh_log_rows(App& app, const CoreState& state) {
   const std::uint64_t chip = app.group_chips[static_cast<std::size_t>(TableIndex::Log)];
   const std::vector<LogAnswer>& answers = app.page_cache.answers;
   const std::vector<std::string> words = search_words(app.search);
-  std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < data.log.size(); ++i) {
-    if (log_row_visible(i, chip, answers, data.log, words)) rows.push_back(i);
-  }
   const SortState sort = app.sort_states[static_cast<std::size_t>(TableIndex::Log)];
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](std::size_t a, std::size_t b) { return compare_log_rows(data.log, answers, sort, a, b); });
+  std::vector<RowOrderKey> keys;
+  for (std::size_t i = 0; i < data.log.size(); ++i) {
+    if (log_row_visible(i, chip, answers, data.log, words)) keys.push_back(log_order_key(data.log, answers, sort.column, i));
+  }
+  std::vector<std::size_t> rows = sorted_rows(std::move(keys), log_order_by(sort.column), sort.descending);
   store_rows(
       app, std::move(key), std::move(rows),
-      [&](KeySet& keys, const std::vector<std::size_t>& r) { add_log_keys_to_set(keys, r, data.log); }, false);
+      [&](std::string& out, std::size_t i) { append_qso_match_key(out, data.log[i].qso); }, false);
 }
 
 std::optional<std::size_t> selected_row_position(App& app, const CoreState& state) {
@@ -115,8 +145,10 @@ std::optional<std::size_t> selected_row_position(App& app, const CoreState& stat
     memo.rows_key = app.rows_key;
     memo.selected = *app.selected;
     memo.position.reset();
+    std::string key;
     for (std::size_t p = 0; p < app.rows.size(); ++p) {
-      if (row_key(app, state, p) == *app.selected) {
+      set_row_key(key, app, state, p);
+      if (key == *app.selected) {
         memo.position = p;
         break;
       }

@@ -1,0 +1,90 @@
+// What one frame costs the UI thread: an empty account, the sample data and the largest
+// account (50,000 cards, 200,000 log entries), on a card page, the log page and a page without
+// a table. With nothing changed a frame of the largest account should cost at most twice an
+// empty account's: the rows and the comparison results are cached by the data version. After
+// a change of the data the frame rebuilds the page cache and the rows.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench_util.hpp"
+#include "demo/demo.hpp"
+#include "headless_app.hpp"
+#include "large_account.hpp"
+#include "platform/memory_password_store.hpp"
+#include "ui/page_cache.hpp"
+
+namespace {
+
+using namespace quiravel;
+
+std::shared_ptr<SharedState> make_core(std::shared_ptr<Clocks> clocks) {
+  CoreState st;
+  st.demo_mode = true;  // nothing is saved
+  return std::make_shared<SharedState>(std::move(st),
+                                       Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
+}
+
+// Best time of one frame, in milliseconds, after the page's first frame built its caches.
+double steady_frame_ms(bench::HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
+  app.go_to_page(page);
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return bench::best_seconds(200, [&] { window.frame(app, clocks); }) * 1e3;
+}
+
+}  // namespace
+
+int main() {
+  auto clocks = std::make_shared<SystemClocks>();
+  bench::HeadlessWindow window;
+
+  auto empty_core = make_core(clocks);
+  auto demo_core = make_core(clocks);
+  {
+    Locked st = demo_core->lock();
+    open_sample_data(st, clocks->utc_now());
+  }
+  auto large_core = make_core(clocks);
+  {
+    Locked st = large_core->lock();
+    st->account_data.edit() = bench::large_account();
+    ++st->data_version;
+  }
+  App empty(empty_core, std::nullopt, std::nullopt);
+  App demo(demo_core, std::nullopt, std::nullopt);
+  App large(large_core, std::nullopt, std::nullopt);
+
+  std::printf("frame of the UI thread, nothing changed (no renderer)\n");
+  for (const Page page : {Page::ToConfirm, Page::Inbox, Page::LogPage, Page::Downloads}) {
+    const std::string name(page_label(page));
+    const double e = steady_frame_ms(window, empty, *clocks, page);
+    const double d = steady_frame_ms(window, demo, *clocks, page);
+    const double l = steady_frame_ms(window, large, *clocks, page);
+    bench::report(("  " + name + ": empty account").c_str(), e, "ms", "(figure)", true);
+    bench::report(("  " + name + ": sample data").c_str(), d, "ms", "(figure)", true);
+    bench::report(("  " + name + ": 50,000 cards, 200,000 QSOs").c_str(), l, "ms", "<= 2x empty", l <= 2 * e);
+  }
+
+  std::printf("after a change of the data (largest account)\n");
+  PageCache cache;
+  const double rebuild = bench::best_seconds(5, [&] {
+    Locked st = large_core->lock();
+    ++st->data_version;
+    refresh_page_cache(cache, st);
+  });
+  bench::report("  page-cache rebuild", rebuild * 1e3, "ms", "< 30 ms", rebuild < 0.030);
+  for (const Page page : {Page::ToConfirm, Page::LogPage}) {
+    large.go_to_page(page);
+    window.frame(large, *clocks);
+    const double changed = bench::best_seconds(5, [&] {
+      {
+        Locked st = large_core->lock();
+        ++st->data_version;
+      }
+      window.frame(large, *clocks);
+    });
+    bench::report(("  frame with the rebuild, " + std::string(page_label(page))).c_str(), changed * 1e3, "ms",
+                  "(figure)", true);
+  }
+  return 0;
+}
