@@ -146,6 +146,22 @@ TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
   EXPECT_EQ(r.code, 1) << r.output;
 }
 
+// Runs `f` with DISPLAY unset, so no window can open.
+template <class F>
+auto without_display(F f) {
+  const std::string saved = std::getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  auto result = f();
+  setenv("DISPLAY", saved.c_str(), 1);
+  return result;
+}
+
+TEST_F(Program, WindowThatCannotOpenSaysSoAndExitsOne) {
+  const Outcome r = without_display([&] { return run({"--dati", (dir / "dati").string(), "--esempio"}); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("Non riesco ad aprire la finestra: "), std::string::npos) << r.output;
+}
+
 TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
   const fs::path data = dir / "dati";
   const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt");
@@ -163,11 +179,7 @@ TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
   ASSERT_TRUE(held);
 
   // Without a display a window could not open: exit code 0 shows none was tried.
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved_display = display;
-  unsetenv("DISPLAY");
-  const Outcome second = run({"--dati", data.string(), "--esempio"});
-  setenv("DISPLAY", saved_display.c_str(), 1);
+  const Outcome second = without_display([&] { return run({"--dati", data.string(), "--esempio"}); });
   EXPECT_EQ(second.code, 0);
   EXPECT_NE(second.output.find("Il programma è già aperto. Cerca la sua finestra nella barra delle applicazioni."),
             std::string::npos)
