@@ -130,10 +130,14 @@ TEST_F(FileActionsTest, ExportWritesTheTextWhereTheUserChose) {
 }
 
 TEST_F(FileActionsTest, ExportThatCannotBeWrittenWholeIsAFailure) {
-  const fs::path plain_file = dir.write("file", "x");
-  // Root may write anywhere on disk, so no permission bits: places no one can write to, and
-  // a device that refuses every byte (a short write must never read as success).
-  for (const fs::path& target : {fs::path("/proc/quiravel-test.adi"), plain_file / "log.adi", fs::path("/dev/full")}) {
+  // Tests may run as root, who writes anywhere permission bits allow none: instead, a folder
+  // that is a file, a file system that takes no new files, and a device that refuses every
+  // byte (a short write must never read as success) where the system has them.
+  std::vector<fs::path> targets = {dir.write("file", "x") / "log.adi"};
+  for (const fs::path special : {"/proc/quiravel-test.adi", "/dev/full"}) {
+    if (fs::exists(special.parent_path())) targets.push_back(special);
+  }
+  for (const fs::path& target : targets) {
     SCOPED_TRACE(target);
     dialogs.choose(target);
     run(ExportAdif{"log.adi", std::string(100000, 'x')});
