@@ -27,11 +27,57 @@ struct KeyFields {
   friend bool operator==(const KeyFields&, const KeyFields&) = default;
 };
 
-// Call and minute tell nearly every key apart; band and mode are left to the comparison.
-struct KeyFieldsHash {
-  std::size_t operator()(const KeyFields& k) const noexcept {
-    return call_hash(k.call) ^ static_cast<std::size_t>(k.minute) * 0x9E3779B97F4A7C15ULL;
+// The queued keys taken apart, in an open-addressing table: looked up once per card, so one
+// probe into a compact array matters more than anything else here. Entries are found by a
+// sign of call and minute, which tells nearly every key apart; band and mode are compared
+// with the fields. Each distinct key has a slot, numbered from 0 in order of arrival.
+class QueuedKeyTable {
+ public:
+  explicit QueuedKeyTable(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    entries_.resize(size);
+    mask_ = size - 1;
   }
+
+  // Adds the key unless it is there already.
+  void insert(const KeyFields& key) {
+    const std::uint64_t sign = sign_of(key);
+    std::size_t at = sign & mask_;
+    for (; entries_[at].sign != 0; at = (at + 1) & mask_) {
+      if (entries_[at].sign == sign && fields_[entries_[at].slot] == key) return;
+    }
+    entries_[at] = {sign, static_cast<std::uint32_t>(fields_.size())};
+    fields_.push_back(key);
+  }
+
+  std::optional<std::size_t> find(const KeyFields& key) const noexcept {
+    const std::uint64_t sign = sign_of(key);
+    for (std::size_t at = sign & mask_; entries_[at].sign != 0; at = (at + 1) & mask_) {
+      if (entries_[at].sign == sign && fields_[entries_[at].slot] == key) return entries_[at].slot;
+    }
+    return std::nullopt;
+  }
+
+  bool empty() const noexcept { return fields_.empty(); }
+  std::size_t size() const noexcept { return fields_.size(); }
+
+ private:
+  struct Entry {
+    std::uint64_t sign = 0;  // 0: empty
+    std::uint32_t slot = 0;
+  };
+
+  static std::uint64_t sign_of(const KeyFields& k) noexcept {
+    std::uint64_t v = call_hash(k.call) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.minute);
+    v = (v ^ (v >> 31)) * 0xBF58476D1CE4E5B9ULL;  // spread the bits the table index takes
+    v ^= v >> 29;
+    return v == 0 ? 1 : v;
+  }
+
+  std::vector<Entry> entries_;
+  std::size_t mask_ = 0;
+  std::vector<KeyFields> fields_;
 };
 
 KeyFields fields_of(const Qso& q) noexcept { return {q.call, q.band, normalize_mode(effective_mode(q)), minute_of(q.when)}; }
@@ -70,17 +116,19 @@ struct CardPass {
 };
 
 CardPass card_pass(const AccountData& data) {
-  // Each distinct queued key gets a slot holding the last card found with it.
-  std::unordered_map<KeyFields, std::size_t, KeyFieldsHash> slot_of;
-  std::unordered_map<std::string_view, std::size_t, KeyHash> odd_slot_of;  // keys split_key refuses
-  std::vector<std::size_t> last_card;
-  slot_of.reserve(data.queue.size());
+  // Slots: first the keys the table holds, then the odd ones after them.
+  QueuedKeyTable table(data.queue.size());
+  std::vector<std::string_view> odd_keys;  // keys split_key refuses
   for (const std::string& key : data.queue) {
-    const std::optional<KeyFields> fields = split_key(key);
-    const bool added = fields ? slot_of.emplace(*fields, last_card.size()).second
-                              : odd_slot_of.emplace(key, last_card.size()).second;
-    if (added) last_card.push_back(SIZE_MAX);
+    if (const std::optional<KeyFields> fields = split_key(key)) {
+      table.insert(*fields);
+    } else {
+      odd_keys.push_back(key);
+    }
   }
+  std::unordered_map<std::string_view, std::size_t, KeyHash> odd_slot_of;
+  for (const std::string_view key : odd_keys) odd_slot_of.emplace(key, table.size() + odd_slot_of.size());
+  std::vector<std::size_t> last_card(table.size() + odd_slot_of.size(), SIZE_MAX);  // by slot
   struct Part {
     std::vector<std::pair<std::size_t, std::size_t>> hits;  // (slot, card), in card order
     std::uint64_t to_confirm = 0, swl_to_confirm = 0;
@@ -92,9 +140,9 @@ CardPass card_pass(const AccountData& data) {
     for (std::size_t i = first; i < last; ++i) {
       const Card& card = data.cards[i];
       if (is_still_to_confirm(card)) ++(is_swl_report(card) ? part.swl_to_confirm : part.to_confirm);
-      if (!slot_of.empty()) {
-        if (const auto it = slot_of.find(fields_of(card.qso)); it != slot_of.end()) {
-          part.hits.emplace_back(it->second, i);
+      if (!table.empty()) {
+        if (const auto slot = table.find(fields_of(card.qso))) {
+          part.hits.emplace_back(*slot, i);
           continue;
         }
       }
