@@ -18,7 +18,8 @@ enum class LockState : std::uint8_t {
 class InstanceLock {
  public:
   // Opens (creating or emptying) `file` and tries to take an exclusive lock without waiting.
-  // The descriptor is closed on exec, so a program we start never keeps the lock alive.
+  // The descriptor is closed on exec, so a program we start never keeps the lock alive. When
+  // another holds the lock, the file is closed again at once.
   static InstanceLock take(const std::filesystem::path& file);
 
   InstanceLock() = default;
@@ -30,11 +31,11 @@ class InstanceLock {
 
   LockState state() const noexcept { return state_; }
   bool held() const noexcept { return state_ == LockState::Held; }
-  // Closes the file; the lock, if held, ends.
+  // Closes the file; the lock, if held, ends, and the state becomes NotOpened.
   void release() noexcept;
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the open file: a descriptor here, a handle on Windows
   LockState state_ = LockState::NotOpened;
 };
 

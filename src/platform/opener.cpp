@@ -21,8 +21,9 @@ bool is_openable_web_address(std::string_view url) noexcept {
 }
 
 bool is_openable_path(const std::filesystem::path& path) noexcept {
-  const std::string& s = path.native();
-  return path.is_absolute() && s.find_first_of(std::string_view("\0\n\r", 3)) == std::string::npos;
+  // native(): bytes here, UTF-16 units on Windows; either way the same three characters.
+  const auto& s = path.native();
+  return path.is_absolute() && std::none_of(s.begin(), s.end(), [](auto c) { return c == 0 || c == '\n' || c == '\r'; });
 }
 
 }  // namespace quiravel

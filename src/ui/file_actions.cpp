@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view no_dialog_text = "Non riesco ad aprire la finestra di scelta.";
 constexpr std::string_view no_memory_text = "Memoria insufficiente per importare quel file.";
+constexpr std::size_t mebibyte = 1024 * 1024;
 
 void report(SharedState& shared, LogKind kind, std::string_view italian) {
   Locked state = shared.lock();
@@ -44,7 +45,7 @@ ReadLog read_log_file(const std::filesystem::path& path, const FileActionLimits&
     if (!bytes) {
       out.error = bytes.error() == ReadFailure::TooLarge
                       ? trf("Quel file è troppo grande per un log ADIF (al massimo {} MB).",
-                            limits.log_import_bytes / (1024 * 1024))
+                            (limits.log_import_bytes + mebibyte - 1) / mebibyte)
                       : std::string(tr("Non riesco a leggere quel file."));
       return out;
     }

@@ -27,6 +27,10 @@ struct PageCache {
 // neither set it aside nor sent the confirming contact.
 bool is_still_to_confirm(const Card& card) noexcept;
 
+// Positions of the cards whose match key is in the image queue; of cards sharing a key only
+// the last one counts.
+std::unordered_set<std::size_t> queued_card_positions(const AccountData& data);
+
 // Rebuilds `cache` from the locked state when its data_version moved since the last build;
 // otherwise returns at once. Never fails: when memory runs out the old cache stays as it was
 // and the rebuild is tried again at the next call.

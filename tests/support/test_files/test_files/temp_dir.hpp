@@ -1,12 +1,9 @@
 #pragma once
 // A scratch folder of its own for one test, removed with everything in it at the end.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -15,9 +12,11 @@ namespace quiravel::testing {
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/qv-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    // A name nobody else holds: create_directory fails on one that exists, so try again.
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("qv-test-" + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

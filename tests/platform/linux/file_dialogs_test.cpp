@@ -1,9 +1,8 @@
 // The Linux dialogs without the portal, with shell scripts standing in for the dialog
-// programs, and the scripted dialogs that window tests use.
+// programs.
 #include <gtest/gtest.h>
 
 #include "platform/linux/system_file_dialogs.hpp"
-#include "platform/scripted_file_dialogs.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
 
@@ -58,22 +57,6 @@ TEST_F(DialogProgramsTest, NoProgramMeansNoDialog) {
   auto none = make_linux_file_dialogs(
       {.use_portal = false, .zenity = (dir / "absent-zenity").native(), .kdialog = ""});
   EXPECT_EQ(none->open_file({"Scegli", {}}).error(), DialogFailure::Unavailable);
-}
-
-TEST(ScriptedFileDialogs, AnswerInOrderAndRecordTheRequests) {
-  ScriptedFileDialogs dialogs;
-  dialogs.choose("/home/u/log.adi");
-  dialogs.cancel();
-  dialogs.fail();
-  EXPECT_EQ(*dialogs.open_file({"Scegli", {}}), std::filesystem::path("/home/u/log.adi"));
-  EXPECT_EQ(*dialogs.pick_folder({"Dove"}), std::nullopt);
-  EXPECT_EQ(dialogs.save_file({"", "log.adi", {}}).error(), DialogFailure::Unavailable);
-  EXPECT_EQ(*dialogs.open_file({"Ancora", {}}), std::nullopt);  // nothing left: cancelled
-  const std::vector<ScriptedFileDialogs::Request> expected = {
-      OpenFileRequest{"Scegli", {}}, FolderRequest{"Dove"}, SaveFileRequest{"", "log.adi", {}},
-      OpenFileRequest{"Ancora", {}}};
-  EXPECT_EQ(dialogs.requests(), expected);
-  EXPECT_EQ(dialogs.answers_left(), 0U);
 }
 
 }  // namespace
