@@ -203,7 +203,6 @@ void setup_fonts_and_style(FontFiles files) {
   ImGuiIO& io = ImGui::GetIO();
   if (table_of(io.Fonts) == nullptr) add_program_fonts(*io.Fonts, std::move(files));
   io.FontDefault = body_font(text_style_spec(TextStyle::Body).size);
-  ImGui::StyleColorsLight(&ImGui::GetStyle());
   apply_theme_style(ImGui::GetStyle());
 }
 

@@ -2,7 +2,8 @@
 // The common widgets of every page: buttons, chips, badges, check boxes, section frames, the
 // page header and the search box. Italian text arguments are translated by the widget itself
 // (callers pass the literal) unless a parameter says "shown" (already translated). Every widget
-// records itself in the widget registry.
+// records itself in the widget registry while it is in view. A widget's ImGui id comes from its
+// text (or its name): two widgets with the same text need their own PushID scopes.
 
 #include <cstdint>
 #include <functional>

@@ -19,6 +19,12 @@
 #include "widgets/theme.hpp"
 #include "widgets/widgets.hpp"
 
+// The key codes the widgets name without including GLFW.
+static_assert(quiravel::keys::escape == GLFW_KEY_ESCAPE && quiravel::keys::down == GLFW_KEY_DOWN &&
+              quiravel::keys::up == GLFW_KEY_UP && quiravel::keys::f == GLFW_KEY_F &&
+              quiravel::keys::f11 == GLFW_KEY_F11 && quiravel::keys::last == GLFW_KEY_LAST &&
+              quiravel::keys::mod_control == GLFW_MOD_CONTROL && quiravel::keys::repeat == GLFW_REPEAT);
+
 namespace {
 
 using namespace quiravel;
