@@ -197,7 +197,10 @@ void add_program_fonts(ImFontAtlas& atlas, FontFiles files) {
   table.first = atlas.Fonts.Size > 0 ? atlas.Fonts[0] : nullptr;
 }
 
-void setup_fonts_and_style() { setup_fonts_and_style(read_program_font_files()); }
+void setup_fonts_and_style() {
+  // A shared atlas that already holds the fonts needs no files.
+  setup_fonts_and_style(table_of(ImGui::GetIO().Fonts) == nullptr ? read_program_font_files() : FontFiles{});
+}
 
 void setup_fonts_and_style(FontFiles files) {
   ImGuiIO& io = ImGui::GetIO();
