@@ -185,10 +185,10 @@ void add_program_fonts(ImFontAtlas& atlas, FontFiles files) {
   table.files = std::move(files);
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   // Body text first: the atlas's first font is ImGui's default.
-  ImFont* body = add_font(atlas, FontFamily::Proportional, text_style_spec(TextStyle::Body).size, table.files);
+  ImFont* body = add_font(atlas, FontFamily::Proportional, text_style_face(TextStyle::Body).size, table.files);
   for (FontFamily family : {FontFamily::Proportional, FontFamily::Semi, FontFamily::Num}) {
     for (float size : baked_font_sizes(family)) {
-      const bool is_body = family == FontFamily::Proportional && size == text_style_spec(TextStyle::Body).size;
+      const bool is_body = family == FontFamily::Proportional && size == text_style_face(TextStyle::Body).size;
       table.fonts[family_index(family)].push_back(is_body ? body : add_font(atlas, family, size, table.files));
     }
   }
@@ -205,7 +205,7 @@ void setup_fonts_and_style() {
 void setup_fonts_and_style(FontFiles files) {
   ImGuiIO& io = ImGui::GetIO();
   if (table_of(io.Fonts) == nullptr) add_program_fonts(*io.Fonts, std::move(files));
-  io.FontDefault = body_font(text_style_spec(TextStyle::Body).size);
+  io.FontDefault = body_font(text_style_face(TextStyle::Body).size);
   apply_theme_style(ImGui::GetStyle());
 }
 
@@ -291,8 +291,8 @@ ImFont* num_font(float size) noexcept { return font_for(FontFamily::Num, size); 
 ImFont* semi_font(float size) noexcept { return font_for(FontFamily::Semi, size); }
 ImFont* body_font(float size) noexcept { return font_for(FontFamily::Proportional, size); }
 ImFont* text_style_font(TextStyle style) noexcept {
-  const auto spec = text_style_spec(style);
-  return font_for(spec.family, spec.size);
+  const auto face = text_style_face(style);
+  return font_for(face.family, face.size);
 }
 
 FontScope::FontScope(FontFamily family, float size) { ImGui::PushFont(font_for(family, size)); }

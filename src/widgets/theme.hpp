@@ -24,12 +24,12 @@ enum class FontFamily : std::uint8_t {
 
 enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
 
-struct TextStyleSpec {
+struct TextStyleFont {
   float size;
   FontFamily family;
 };
 
-constexpr TextStyleSpec text_style_spec(TextStyle style) noexcept {
+constexpr TextStyleFont text_style_face(TextStyle style) noexcept {
   switch (style) {
     case TextStyle::Small: return {12.5f, FontFamily::Proportional};
     case TextStyle::Body: return {14.5f, FontFamily::Proportional};

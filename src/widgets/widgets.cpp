@@ -307,7 +307,7 @@ void page_header(std::string_view italian_title, std::string_view italian_subtit
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2.0f});
-  const auto heading = text_style_spec(TextStyle::Heading);
+  const auto heading = text_style_face(TextStyle::Heading);
   label(tr(italian_title), {heading.family, heading.size, palette::text});
   label(tr(italian_subtitle), muted_look);
   ImGui::PopStyleVar();
