@@ -82,7 +82,7 @@ void muted_label(std::string_view italian, float size) {
 }
 
 void hint_label(std::string_view italian) {
-  wrapped_label(tr(italian), {FontFamily::Proportional, text_style_spec(TextStyle::Small).size, palette::muted});
+  wrapped_label(tr(italian), {FontFamily::Proportional, text_style_face(TextStyle::Small).size, palette::muted});
 }
 
 void note_box(std::string_view italian, ImU32 text_colour, ImU32 fill) {

@@ -1,6 +1,7 @@
 #include "widgets/theme.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -12,11 +13,6 @@
 #include "model/text.hpp"
 
 namespace quiravel {
-
-// DejaVu Sans Condensed puts figures a little higher in their line than Open Sans puts its
-// capitals; this drop centres a count or a call sign on the text beside it (measured on a
-// screenshot of chips, the navigation rows and the card preview).
-const float figures_drop = 0.04f;
 
 namespace {
 
@@ -75,7 +71,9 @@ ImFont* add_font(ImFontAtlas& atlas, FontFamily family, float size, FontFiles& f
   if (main) {
     ImFontConfig cfg = base_config(size);
     copy_name(cfg, main->path, size);
-    if (family == FontFamily::Num) cfg.GlyphOffset.y = std::round(figures_drop * size * 4.0f) / 4.0f;
+    if (family == FontFamily::Num) {
+      cfg.GlyphOffset.y = figures_shift(*main, files.regular ? &*files.regular : nullptr, size);
+    }
     font = atlas.AddFontFromMemoryTTF(main->bytes.data(), static_cast<int>(main->bytes.size()), size, &cfg, ranges);
   }
   if (files.fallback) {
@@ -99,7 +97,47 @@ void add_code_points(std::set<char32_t>& points, std::string_view text) {
   while (pos < text.size()) points.insert(next_code_point(text, pos));
 }
 
+std::uint16_t be16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]));
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return (std::uint32_t{be16(b, at)} << 16) | be16(b, at + 2);
+}
+
+// Where ImGui puts the baseline of a face baked at `size`: its ascent scaled so that ascent
+// minus descent is the size, then rounded the way ImGui rounds it.
+float baked_baseline(const FaceMetrics& m, float size) {
+  const float scale = size / static_cast<float>(m.ascender - m.descender);
+  return std::floor(static_cast<float>(m.ascender) * scale + 1.0f);
+}
+
 }  // namespace
+
+std::optional<FaceMetrics> read_face_metrics(std::string_view b) noexcept {
+  if (b.size() < 12) return std::nullopt;
+  const std::uint16_t tables = be16(b, 4);
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = 12 + i * 16;
+    if (record + 16 > b.size()) return std::nullopt;
+    if (b.substr(record, 4) != "hhea") continue;
+    const std::size_t at = be32(b, record + 8);
+    if (at > b.size() || b.size() - at < 8) return std::nullopt;
+    const auto ascender = static_cast<std::int16_t>(be16(b, at + 4));
+    const auto descender = static_cast<std::int16_t>(be16(b, at + 6));
+    if (ascender <= descender) return std::nullopt;
+    return FaceMetrics{ascender, descender};
+  }
+  return std::nullopt;
+}
+
+float figures_shift(const FontFile& figures, const FontFile* regular, float size) {
+  if (figures.path.filename().string().starts_with("bahn")) return 0.15f * size;
+  const auto own = read_face_metrics(figures.bytes);
+  const auto text = regular != nullptr ? read_face_metrics(regular->bytes) : std::nullopt;
+  if (!own || !text) return 0.0f;
+  return baked_baseline(*text, size) - baked_baseline(*own, size);
+}
 
 std::span<const float> baked_font_sizes(FontFamily family) noexcept {
   switch (family) {
@@ -147,10 +185,10 @@ void add_program_fonts(ImFontAtlas& atlas, FontFiles files) {
   table.files = std::move(files);
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   // Body text first: the atlas's first font is ImGui's default.
-  ImFont* body = add_font(atlas, FontFamily::Proportional, text_style_spec(TextStyle::Body).size, table.files);
+  ImFont* body = add_font(atlas, FontFamily::Proportional, text_style_face(TextStyle::Body).size, table.files);
   for (FontFamily family : {FontFamily::Proportional, FontFamily::Semi, FontFamily::Num}) {
     for (float size : baked_font_sizes(family)) {
-      const bool is_body = family == FontFamily::Proportional && size == text_style_spec(TextStyle::Body).size;
+      const bool is_body = family == FontFamily::Proportional && size == text_style_face(TextStyle::Body).size;
       table.fonts[family_index(family)].push_back(is_body ? body : add_font(atlas, family, size, table.files));
     }
   }
@@ -159,13 +197,15 @@ void add_program_fonts(ImFontAtlas& atlas, FontFiles files) {
   table.first = atlas.Fonts.Size > 0 ? atlas.Fonts[0] : nullptr;
 }
 
-void setup_fonts_and_style() { setup_fonts_and_style(read_program_font_files()); }
+void setup_fonts_and_style() {
+  // A shared atlas that already holds the fonts needs no files.
+  setup_fonts_and_style(table_of(ImGui::GetIO().Fonts) == nullptr ? read_program_font_files() : FontFiles{});
+}
 
 void setup_fonts_and_style(FontFiles files) {
   ImGuiIO& io = ImGui::GetIO();
   if (table_of(io.Fonts) == nullptr) add_program_fonts(*io.Fonts, std::move(files));
-  io.FontDefault = body_font(text_style_spec(TextStyle::Body).size);
-  ImGui::StyleColorsLight(&ImGui::GetStyle());
+  io.FontDefault = body_font(text_style_face(TextStyle::Body).size);
   apply_theme_style(ImGui::GetStyle());
 }
 
@@ -251,8 +291,8 @@ ImFont* num_font(float size) noexcept { return font_for(FontFamily::Num, size); 
 ImFont* semi_font(float size) noexcept { return font_for(FontFamily::Semi, size); }
 ImFont* body_font(float size) noexcept { return font_for(FontFamily::Proportional, size); }
 ImFont* text_style_font(TextStyle style) noexcept {
-  const auto spec = text_style_spec(style);
-  return font_for(spec.family, spec.size);
+  const auto face = text_style_face(style);
+  return font_for(face.family, face.size);
 }
 
 FontScope::FontScope(FontFamily family, float size) { ImGui::PushFont(font_for(family, size)); }

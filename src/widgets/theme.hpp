@@ -24,12 +24,12 @@ enum class FontFamily : std::uint8_t {
 
 enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
 
-struct TextStyleSpec {
+struct TextStyleFont {
   float size;
   FontFamily family;
 };
 
-constexpr TextStyleSpec text_style_spec(TextStyle style) noexcept {
+constexpr TextStyleFont text_style_face(TextStyle style) noexcept {
   switch (style) {
     case TextStyle::Small: return {12.5f, FontFamily::Proportional};
     case TextStyle::Body: return {14.5f, FontFamily::Proportional};
@@ -49,9 +49,20 @@ inline constexpr std::array num_font_sizes{12.5f, 13.0f, 13.5f, 14.0f, 14.5f, 15
                                            16.0f, 18.0f, 20.0f, 21.0f, 28.0f, 34.0f};
 std::span<const float> baked_font_sizes(FontFamily family) noexcept;
 
-// The figures face is drawn this fraction of its size lower than laid out (only drawn: line
-// height and layout stay). Chosen for DejaVu Sans Condensed so figures sit centred beside text.
-extern const float figures_drop;
+// How far the figures face is drawn below where it is laid out, at `size` (only drawn: line
+// height and layout stay). Bahnschrift (a file name beginning with "bahn") drops by 0.15 of
+// the size; any other figures face is moved so that its baseline meets the regular face's
+// baseline at the same size, since figures and text share rows everywhere. 0 when a face's
+// metrics cannot be read.
+float figures_shift(const FontFile& figures, const FontFile* regular, float size);
+
+// A face's vertical metrics in font units, from its `hhea` table; none for a file that is no
+// TrueType or OpenType font.
+struct FaceMetrics {
+  int ascender;
+  int descender;  // negative below the baseline
+};
+std::optional<FaceMetrics> read_face_metrics(std::string_view font_bytes) noexcept;
 
 // The font files of the three roles and of the fallback; a missing one is none.
 struct FontFiles {

@@ -307,7 +307,7 @@ void page_header(std::string_view italian_title, std::string_view italian_subtit
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2.0f});
-  const auto heading = text_style_spec(TextStyle::Heading);
+  const auto heading = text_style_face(TextStyle::Heading);
   label(tr(italian_title), {heading.family, heading.size, palette::text});
   label(tr(italian_subtitle), muted_look);
   ImGui::PopStyleVar();
@@ -324,8 +324,7 @@ void page_header(std::string_view italian_title, std::string_view italian_subtit
 
 namespace {
 
-Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
-  outline_last_item(ImGui::GetStyle().FrameRounding);
+Response last_item_response(bool changed) {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   Response r;
   r.id = g.LastItemData.ID;
@@ -333,9 +332,15 @@ Response finish_text_field(bool changed, std::string_view label, std::string_vie
   r.max = g.LastItemData.Rect.Max;
   r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-  r.focused = ImGui::IsItemActive();
-  r.changed = changed;
+  r.focused = ImGui::IsItemActive() || ImGui::IsItemFocused();
   r.clicked = ImGui::IsItemClicked();
+  r.changed = changed;
+  return r;
+}
+
+Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
+  outline_last_item(ImGui::GetStyle().FrameRounding);
+  const Response r = last_item_response(changed);
   record_last_item(WidgetKind::TextField, label, name);
   return r;
 }
@@ -373,6 +378,113 @@ Response search_field(std::string& search) {
 Response labeled_text_field(std::string_view label_shown, const std::function<Response()>& field) {
   label(label_shown);
   return field();
+}
+
+}  // namespace quiravel
+
+namespace quiravel {
+namespace {
+
+void suffix_label(std::string_view suffix_shown) {
+  if (suffix_shown.empty()) return;
+  ImGui::SameLine(0.0f, 4.0f);
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(suffix_shown.data(), suffix_shown.data() + suffix_shown.size());
+}
+
+}  // namespace
+
+Response slider_int(std::string_view id, int& value, int min, int max, std::string_view suffix_shown, float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float height = ImGui::GetFrameHeight();
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect bb(pos, {pos.x + std::max(width, 1.0f), pos.y + height});
+  const ImGuiID item_id = window->GetID(id.data(), id.data() + id.size());
+  ImGui::ItemSize(bb.GetSize(), style.FramePadding.y);
+  Response r;
+  if (ImGui::ItemAdd(bb, item_id)) {
+    const bool hovered = ImGui::ItemHoverable(bb, item_id);
+    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      ImGui::SetActiveID(item_id, window);
+      ImGui::SetFocusID(item_id, window);
+      ImGui::FocusWindow(window);
+    }
+    ImRect grab;
+    const int before = value;
+    ImGui::SliderBehavior(bb, item_id, ImGuiDataType_S32, &value, &min, &max, "%d", ImGuiSliderFlags_AlwaysClamp,
+                          &grab);
+    if (value != before) ImGui::MarkItemEdited(item_id);
+    // The rail through the middle, filled up to the handle.
+    ImDrawList& painter = *window->DrawList;
+    const float y = bb.GetCenter().y;
+    const float handle_x = grab.Max.x > grab.Min.x ? grab.GetCenter().x : bb.Min.x;
+    painter.AddRectFilled({bb.Min.x, y - 3.0f}, {bb.Max.x, y + 3.0f}, ImGui::GetColorU32(palette::widget_fill), 3.0f);
+    painter.AddRectFilled({bb.Min.x, y - 3.0f}, {handle_x, y + 3.0f}, ImGui::GetColorU32(palette::accent), 3.0f);
+    const bool lit = hovered || ImGui::IsItemActive();
+    painter.AddCircleFilled({handle_x, y}, 8.0f, ImGui::GetColorU32(palette::white));
+    painter.AddCircle({handle_x, y}, 8.0f, ImGui::GetColorU32(lit ? palette::accent : palette::widget_outline), 0, 1.0f);
+    r = last_item_response(value != before);
+    record_last_item(WidgetKind::Other, std::to_string(value), id);
+  }
+  std::string shown = std::to_string(value);
+  shown += suffix_shown;
+  ImGui::SameLine(0.0f, 8.0f);
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(shown.c_str());
+  return r;
+}
+
+Response drag_int(std::string_view id, int& value, int min, int max, float speed, std::string_view suffix_shown) {
+  const std::string imgui_label = "##" + std::string(id);
+  const int before = value;
+  ImGui::SetNextItemWidth(std::max(ImGui::CalcTextSize("0000").x, 40.0f) + ImGui::GetStyle().FramePadding.x * 2.0f);
+  ImGui::DragInt(imgui_label.c_str(), &value, speed, min, max, "%d", ImGuiSliderFlags_AlwaysClamp);
+  outline_last_item(ImGui::GetStyle().FrameRounding);
+  const Response r = last_item_response(value != before);
+  record_last_item(WidgetKind::Other, std::to_string(value), id);
+  suffix_label(suffix_shown);
+  return r;
+}
+
+namespace {
+// Set by `combo_entry` when an entry is chosen, read by the combo box around it (one UI thread).
+bool combo_entry_chosen = false;
+}  // namespace
+
+Response combo(std::string_view id, std::string_view preview_shown, float width,
+               const std::function<void()>& entries) {
+  const std::string imgui_label = "##" + std::string(id);
+  const std::string preview(preview_shown);
+  ImGui::SetNextItemWidth(width);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool open = ImGui::BeginCombo(imgui_label.c_str(), preview.c_str());
+  const ImGuiLastItemData box = g.LastItemData;
+  combo_entry_chosen = false;
+  if (open) {
+    entries();
+    ImGui::EndCombo();
+  }
+  const bool chosen = combo_entry_chosen;
+  combo_entry_chosen = false;
+  g.LastItemData = box;
+  outline_last_item(ImGui::GetStyle().FrameRounding);
+  const Response r = last_item_response(chosen);
+  record_last_item(WidgetKind::Combo, preview_shown, id);
+  return r;
+}
+
+bool combo_entry(std::string_view shown, bool selected) {
+  // The text is drawn by hand so that ImGui never reads "##" in it as an id marker.
+  ImGui::PushID(shown.data(), shown.data() + shown.size());
+  const ImVec2 size = text_size(shown, button_look);
+  const bool chosen = ImGui::Selectable("##entry", selected, 0, {0.0f, size.y});
+  paint_text(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), shown, button_look);
+  if (selected) ImGui::SetItemDefaultFocus();
+  record_last_item(WidgetKind::Row, shown, {}, selected);
+  ImGui::PopID();
+  if (chosen) combo_entry_chosen = true;
+  return chosen;
 }
 
 }  // namespace quiravel

@@ -2,7 +2,8 @@
 // The common widgets of every page: buttons, chips, badges, check boxes, section frames, the
 // page header and the search box. Italian text arguments are translated by the widget itself
 // (callers pass the literal) unless a parameter says "shown" (already translated). Every widget
-// records itself in the widget registry.
+// records itself in the widget registry while it is in view. A widget's ImGui id comes from its
+// text (or its name): two widgets with the same text need their own PushID scopes.
 
 #include <cstdint>
 #include <functional>
@@ -94,5 +95,21 @@ Response text_field(std::string_view id, std::string& value, const TextFieldOpti
 // `label_shown` (already translated) followed by the caller's field, drawn at width 280 with
 // margins 8 and 6; returns the field's response.
 Response labeled_text_field(std::string_view label_shown, const std::function<Response()>& field);
+
+// --- form controls of the settings page --------------------------------------------------
+
+// A whole-number slider of the given width: a rail #E1E7ED filled #1B5FAA up to the handle,
+// then the value and `suffix_shown` (" s"). `id` is its registry name.
+Response slider_int(std::string_view id, int& value, int min, int max, std::string_view suffix_shown, float width);
+
+// A whole-number field changed by dragging (`speed` per point) or typing, kept within
+// min..max, followed by `suffix_shown` when not empty.
+Response drag_int(std::string_view id, int& value, int min, int max, float speed, std::string_view suffix_shown = {});
+
+// A combo box of the given width showing `preview_shown`; `entries` runs while it is open and
+// adds `combo_entry`s. Returns the box's response (`changed` when an entry was chosen).
+Response combo(std::string_view id, std::string_view preview_shown, float width, const std::function<void()>& entries);
+// One entry of an open combo box; true when chosen this frame.
+bool combo_entry(std::string_view shown, bool selected);
 
 }  // namespace quiravel

@@ -109,7 +109,7 @@ TEST(Fonts, FamiliesFallBackToTheFallbackFaceOnly) {
   ImFontAtlas partial;
   add_program_fonts(partial, without_figures);
   using Faces = std::vector<std::pair<std::string, float>>;
-  const float drop = std::round(figures_drop * 34.0f * 4.0f) / 4.0f;
+  const float drop = figures_shift(*all.figures, &*all.regular, 34.0f);
   EXPECT_EQ(faces(full, font_in_atlas(full, FontFamily::Num, 34.0f)),
             (Faces{{"DejaVuSansCondensed.ttf 34", drop}, {"DejaVuSans.ttf 34", 0.0f}}));
   EXPECT_EQ(faces(full, font_in_atlas(full, FontFamily::Semi, 24.0f)),
@@ -118,6 +118,38 @@ TEST(Fonts, FamiliesFallBackToTheFallbackFaceOnly) {
             (Faces{{"OpenSans-Regular.ttf 14.5", 0.0f}, {"DejaVuSans.ttf 14.5", 0.0f}}));
   // Without its file, a family is the fallback face alone, never another family's face.
   EXPECT_EQ(faces(partial, font_in_atlas(partial, FontFamily::Num, 34.0f)), (Faces{{"DejaVuSans.ttf 34", 0.0f}}));
+}
+
+// The figures face sits on the regular face's baseline at every size both are baked at; the
+// Windows figures face keeps its fixed drop; unreadable metrics shift nothing.
+TEST(Fonts, FiguresShareTheBaselineOfText) {
+  const FontFiles files = read_program_font_files();
+  ASSERT_TRUE(files.regular && files.figures) << "font packages missing";
+  ImFontAtlas atlas;
+  add_program_fonts(atlas, files);
+  for (float size : num_font_sizes) {
+    const ImFont* text = font_in_atlas(atlas, FontFamily::Proportional, size);
+    if (text->FontSize != size) continue;
+    const ImFont* figures = font_in_atlas(atlas, FontFamily::Num, size);
+    EXPECT_FLOAT_EQ(figures->Ascent + figures->ConfigData[0].GlyphOffset.y, text->Ascent) << size;
+  }
+
+  const FontFile bahn{"bahnschrift.ttf", files.figures->bytes};
+  EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 20.0f), 3.0f);
+  const FontFile broken{"DejaVuSansCondensed.ttf", "not a font"};
+  EXPECT_FLOAT_EQ(figures_shift(broken, &*files.regular, 20.0f), 0.0f);
+  EXPECT_FLOAT_EQ(figures_shift(*files.figures, nullptr, 20.0f), 0.0f);
+}
+
+TEST(Fonts, FaceMetricsComeFromTheHheaTable) {
+  const auto figures = read_font_file(FontRole::Figures);
+  ASSERT_TRUE(figures);
+  const auto m = read_face_metrics(figures->bytes);
+  ASSERT_TRUE(m);
+  EXPECT_GT(m->ascender, 0);
+  EXPECT_LT(m->descender, 0);
+  // Cut short anywhere inside the table directory or the table itself: no metrics, no crash.
+  for (std::size_t n : {0u, 5u, 12u, 40u, 200u}) EXPECT_FALSE(read_face_metrics(figures->bytes.substr(0, n))) << n;
 }
 
 // Without any font file the program still draws, in ImGui's own font.

@@ -7,6 +7,7 @@
 
 #include "imgui_driver.hpp"
 #include "model/text.hpp"
+#include "widgets/card_preview.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"
@@ -175,6 +176,33 @@ TEST(FitToWidth, CutsOnCharacterBoundariesWithAnEllipsis) {
       }
     }
   }
+}
+
+// Any rectangle and any contact data paint without tripping ImGui's checks.
+TEST(CardPreview, PaintsAnyRectangleAndAnyContact) {
+  ImguiDriver d;
+  Qso full;
+  full.call = "IK2ABC/QRP";
+  full.band = "70cm";
+  full.submode = "FT8";
+  full.grid = "JN45ab";
+  full.rst_sent = "-12";
+  full.msg = std::string(60, 'x') + "\xFF\xC3";
+  const struct {
+    ImVec2 size;
+    const Qso* qso;
+  } cases[] = {{{0.0f, 0.0f}, &full}, {{100.0f, 60.0f}, &full}, {{330.0f, 210.0f}, &full},
+               {{2000.0f, 1200.0f}, &full}, {{330.0f, 210.0f}, nullptr}};
+  d.ui([&] {
+    const Qso empty;
+    for (const auto& c : cases) {
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      paint_card_preview(*ImGui::GetWindowDrawList(), at, {at.x + c.size.x, at.y + c.size.y}, c.qso ? *c.qso : empty,
+                         "IZ1XYZ");
+    }
+  });
+  d.step(2);
+  SUCCEED();
 }
 
 }  // namespace

@@ -192,5 +192,49 @@ TEST(Registry, HoldsOnlyTheLastFramesWidgets) {
   EXPECT_EQ(d.widgets().records().size(), 1u);
 }
 
+TEST(FormControls, SliderFollowsThePointerWithinItsRange) {
+  ImguiDriver d;
+  int gap = 12;
+  d.ui([&] { slider_int("gap", gap, 11, 60, " s", 300.0f); });
+  d.step();
+  const WidgetRecord rail = d.widget_named("gap");
+  EXPECT_EQ(rail.label, "12");
+  EXPECT_FLOAT_EQ(rail.max.x - rail.min.x, 300.0f);
+  d.click_at({rail.max.x - 1.0f, rail.centre().y});
+  EXPECT_EQ(gap, 60);
+  d.click_at({rail.min.x + 1.0f, rail.centre().y});
+  EXPECT_EQ(gap, 11);
+  d.click_at(rail.centre());
+  EXPECT_NEAR(gap, 35, 1);
+}
+
+TEST(FormControls, ComboReportsTheChosenEntry) {
+  ImguiDriver d;
+  int hours = 0;
+  int changes = 0;
+  d.ui([&] {
+    const Response r = combo("auto", hours == 0 ? "Solo quando lo chiedo" : "Da solo, ogni 6 ore", 220.0f, [&] {
+      for (int h : {0, 6}) {
+        if (combo_entry(h == 0 ? "Solo quando lo chiedo" : "Da solo, ogni 6 ore", hours == h)) hours = h;
+      }
+    });
+    if (r.changed) ++changes;
+  });
+  d.step();
+  EXPECT_EQ(d.widget_named("auto").kind, WidgetKind::Combo);
+  EXPECT_EQ(d.widget_named("auto").label, "Solo quando lo chiedo");
+  ASSERT_TRUE(d.click_name("auto"));
+  d.step();
+  // The open list: the current entry is the selected one.
+  const WidgetRecord& current = d.widget("Solo quando lo chiedo");
+  EXPECT_EQ(current.kind, WidgetKind::Row);
+  EXPECT_EQ(current.checked, std::optional<bool>(true));
+  ASSERT_TRUE(d.click("Da solo, ogni 6 ore"));
+  EXPECT_EQ(hours, 6);
+  EXPECT_EQ(changes, 1);
+  d.step();
+  EXPECT_EQ(d.widget_named("auto").label, "Da solo, ogni 6 ore");
+}
+
 }  // namespace
 }  // namespace quiravel
