@@ -25,11 +25,11 @@ std::shared_ptr<SharedState> make_core(std::shared_ptr<Clocks> clocks) {
                                        Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
 }
 
-// Best time of one frame, in milliseconds, after the page's first frame built its caches.
-double steady_frame_ms(bench::HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
+// Best time of one frame, in microseconds, after the page's first frame built its caches.
+double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
   app.go_to_page(page);
   for (int i = 0; i < 3; ++i) window.frame(app, clocks);
-  return bench::best_seconds(200, [&] { window.frame(app, clocks); }) * 1e3;
+  return bench::best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ int main() {
   std::printf("frame of the UI thread, nothing changed (no renderer)\n");
   for (const Page page : {Page::ToConfirm, Page::Inbox, Page::LogPage, Page::Downloads}) {
     const std::string name(page_label(page));
-    const double e = steady_frame_ms(window, empty, *clocks, page);
-    const double d = steady_frame_ms(window, demo, *clocks, page);
-    const double l = steady_frame_ms(window, large, *clocks, page);
-    bench::report(("  " + name + ": empty account").c_str(), e, "ms", "(figure)", true);
-    bench::report(("  " + name + ": sample data").c_str(), d, "ms", "(figure)", true);
-    bench::report(("  " + name + ": 50,000 cards, 200,000 QSOs").c_str(), l, "ms", "<= 2x empty", l <= 2 * e);
+    const double e = steady_frame_us(window, empty, *clocks, page);
+    const double d = steady_frame_us(window, demo, *clocks, page);
+    const double l = steady_frame_us(window, large, *clocks, page);
+    bench::report(("  " + name + ": empty account").c_str(), e, "us", "(figure)", true);
+    bench::report(("  " + name + ": sample data").c_str(), d, "us", "(figure)", true);
+    bench::report(("  " + name + ": 50,000 cards, 200,000 QSOs").c_str(), l, "us", "<= 2x empty", l <= 2 * e);
   }
 
   std::printf("after a change of the data (largest account)\n");
