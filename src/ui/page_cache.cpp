@@ -1,12 +1,11 @@
 #include "ui/page_cache.hpp"
 
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
