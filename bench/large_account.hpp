@@ -1,96 +1,70 @@
 #pragma once
-// A large account for the window's benchmarks: a station log worked over several years and
-// the cards received for it (most answer a logged contact, some are logged differently by the
-// other side, some are unknown to the log, a tenth are listeners' reports), with part of the
-// image queue filled. The same seed gives the same account.
+// The largest account the window must stay fast with: 200,000 log entries over six years and
+// 50,000 cards, most of them answers to contacts of the log (some logged differently by the
+// other side), the rest unknown stations and listeners' reports, with images for most and a
+// queue of images still to fetch. Built the same way on every run.
 
 #include <cstddef>
-#include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "model/keys.hpp"
 #include "model/records.hpp"
-#include "model/time.hpp"
 
 namespace quiravel::bench {
 
-struct LargeAccountShape {
-  std::size_t cards = 50'000;
-  std::size_t log_entries = 200'000;
-  std::size_t queued = 2'000;  // cards without an image whose key is queued
-  std::uint64_t seed = 4242;
-};
-
-inline AccountData make_large_account(const LargeAccountShape& shape = {}) {
-  std::mt19937_64 rng(shape.seed);
-  const auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const auto percent = [&rng] { return static_cast<unsigned>(rng() % 100); };
-
-  static constexpr const char* heads[] = {"IK", "IZ", "I", "DL", "F", "G", "EA", "K", "W", "JA", "VK", "OH", "SP", "HA"};
-  static constexpr const char* bands[] = {"80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"};
-  static constexpr const char* modes[][2] = {{"SSB", "USB"}, {"SSB", "LSB"}, {"CW", ""}, {"FT8", ""},
-                                             {"MFSK", "FT4"}, {"RTTY", ""}, {"PSK", "PSK31"}};
-  std::vector<std::string> stations(shape.log_entries / 3 + 1);
-  for (std::string& s : stations) {
-    s = heads[pick(std::size(heads))] + std::to_string(pick(10));
-    for (std::size_t k = 0, n = 1 + pick(3); k < n; ++k) s += static_cast<char>('A' + pick(26));
-  }
-  const auto set_band_mode = [&](Qso& q) {
-    const auto& m = modes[pick(std::size(modes))];
-    q.band = bands[pick(std::size(bands))];
-    q.mode = m[0];
-    q.submode = m[1];
+inline AccountData large_account(std::size_t cards = 50'000, std::size_t log_entries = 200'000) {
+  std::mt19937_64 rng{20260101};
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  static const char* const bands[] = {"80m", "40m", "30m", "20m", "20m", "17m", "15m", "10m", "6m", "2m"};
+  static const char* const modes[][2] = {{"SSB", ""}, {"CW", ""}, {"FT8", ""}, {"MFSK", "FT4"}, {"RTTY", ""}};
+  const auto station = [&](std::size_t n) {
+    static const char* const prefixes[] = {"IK", "IZ", "DL", "F", "G", "EA", "K", "W", "JA", "VK", "OH", "SP"};
+    return std::string(prefixes[n % 12]) + std::to_string(n % 10) + static_cast<char>('A' + (n / 10) % 26) +
+           static_cast<char>('A' + (n / 260) % 26) + static_cast<char>('A' + (n / 6760) % 26);
   };
-
-  AccountData data;
-  data.log.reserve(shape.log_entries);
-  DateTime when = make_date_time(2019, 1, 1);
-  for (std::size_t i = 0; i < shape.log_entries; ++i) {
-    // Sessions of contacts a few minutes apart, with gaps of hours or days between them.
-    when = add_seconds(when, percent() < 4 ? 3600 * static_cast<std::int64_t>(1 + pick(72)) : 60 * static_cast<std::int64_t>(1 + pick(5)));
-    LogEntry e;
-    // A few stations are worked again and again.
-    const std::size_t r = pick(stations.size());
-    e.qso.call = stations[percent() < 30 ? r % 200 : r];
-    e.qso.when = when;
-    set_band_mode(e.qso);
-    e.qso.rst_sent = "599";
-    e.in_outbox = percent() < 85;
-    data.log.push_back(std::move(e));
+  AccountData d;
+  d.log.reserve(log_entries);
+  DateTime t = make_date_time(2019, 1, 1);
+  for (std::size_t i = 0; i < log_entries; ++i) {
+    t = add_seconds(t, 60 + static_cast<std::int64_t>(pick(1800)));
+    LogEntry& e = d.log.emplace_back();
+    e.qso.call = station(pick(60'000));
+    e.qso.when = t;
+    e.qso.band = bands[pick(std::size(bands))];
+    const auto& m = modes[pick(std::size(modes))];
+    e.qso.mode = m[0];
+    e.qso.submode = m[1];
+    e.qso.rst_sent = "59";
+    e.qso.grid = "JN45";
+    e.in_outbox = pick(10) < 8;
   }
-
-  data.cards.reserve(shape.cards);
-  for (std::size_t i = 0; i < shape.cards; ++i) {
-    Card c;
-    const unsigned kind = percent();
-    if (kind < 75 && !data.log.empty()) {
-      c.qso = data.log[pick(data.log.size())].qso;
-      const unsigned twist = percent();
-      if (twist < 6) c.qso.when = add_seconds(c.qso.when, 3600 * static_cast<std::int64_t>(2 + pick(20)));
-      else if (twist < 10) set_band_mode(c.qso);
-    } else if (kind < 90 || data.log.empty()) {
-      c.qso.call = stations[pick(stations.size())];
-      c.qso.when = add_seconds(make_date_time(2019, 1, 1), 60 * static_cast<std::int64_t>(pick(3'000'000)));
-      set_band_mode(c.qso);
-    } else {
-      c.qso = data.log[pick(data.log.size())].qso;
-      c.qso.call = (percent() < 50 ? "SWL-" : "ONL") + std::to_string(1000 + pick(9000));
-      c.qso.when = add_seconds(c.qso.when, 60 * (static_cast<std::int64_t>(pick(120)) - 60));
-      c.swl = percent() < 50;
+  d.cards.reserve(cards);
+  for (std::size_t i = 0; i < cards; ++i) {
+    Card& c = d.cards.emplace_back();
+    const std::size_t kind = pick(100);
+    c.qso = d.log[pick(log_entries)].qso;
+    if (kind < 8) {
+      c.qso.when = add_seconds(c.qso.when, 7200);  // the other side's clock
+    } else if (kind < 12) {
+      c.qso.band = bands[pick(std::size(bands))];
+    } else if (kind < 25) {
+      c.qso.call = station(60'000 + pick(30'000));  // not in the log
+    } else if (kind < 30) {
+      c.qso.call = "SWL" + std::to_string(1000 + pick(9000));
     }
-    const unsigned state = percent();
-    c.confirm = state < 55 ? Status::Confirmed : state < 90 ? Status::Unconfirmed : state < 96 ? Status::Unknown : Status::Gone;
-    c.ignored = percent() < 3;
-    if (percent() < 4) c.sent_at = make_instant(2025, 1, 10);
-    if (percent() < 70) c.image = "/home/op/Cartoline eQSL/" + std::to_string(i) + ".jpg";
-    data.cards.push_back(std::move(c));
+    c.qso.rst_sent = "57";
+    const std::size_t s = pick(100);
+    c.confirm = s < 60 ? Status::Confirmed : s < 90 ? Status::Unconfirmed : s < 95 ? Status::Unknown : Status::Gone;
+    c.ignored = pick(100) < 3;
+    c.received = date_of(add_seconds(c.qso.when, 86400));
+    if (pick(100) < 70) {
+      c.image = "/home/utente/Documenti/Cartoline eQSL/IK2ABC/" + c.qso.call + ".jpg";
+    } else if (d.queue.size() < cards / 5) {
+      d.queue.push_back(qso_match_key(c.qso));
+    }
   }
-  for (std::size_t i = 0; i < data.cards.size() && data.queue.size() < shape.queued; ++i) {
-    if (!data.cards[i].image) data.queue.push_back(qso_match_key(data.cards[i].qso));
-  }
-  return data;
+  return d;
 }
 
 }  // namespace quiravel::bench

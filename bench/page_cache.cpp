@@ -14,9 +14,12 @@ int main() {
   using namespace quiravel;
   using namespace quiravel::bench;
 
-  for (const std::size_t queued : {std::size_t{0}, std::size_t{2'000}, std::size_t{15'000}}) {
+  const AccountData account = large_account();
+  // No image queued, a few, and the account's whole queue (a fifth of the cards).
+  for (const std::size_t queued : {std::size_t{0}, std::size_t{2'000}, account.queue.size()}) {
     CoreState core;
-    core.account_data = make_large_account({.queued = queued});
+    core.account_data = account;
+    core.account_data.edit().queue.resize(queued);
     SharedState shared(std::move(core), Services{});
     Locked state = shared.lock();
     PageCache cache;
@@ -49,7 +52,7 @@ int main() {
                 static_cast<unsigned long long>(cache.swl_to_confirm_count), cache.queued_cards.size());
     report("page-cache rebuild after a data change", rebuild * 1e3, "ms", "< 30 ms", rebuild < 0.030);
     report("refresh with nothing changed", unchanged * 1e9, "ns", "(figure)", true);
-    report("of which the queued cards", queued_part * 1e3, "ms", "(figure)", true);
+    report("pass over the cards alone (runs beside the comparisons)", queued_part * 1e3, "ms", "(figure)", true);
     report("queued cards through a full key index (not used)", by_key_index * 1e3, "ms", "(peer)", true);
   }
   std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peak_rss_bytes()) / 1e6);

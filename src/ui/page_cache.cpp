@@ -1,10 +1,11 @@
 #include "ui/page_cache.hpp"
 
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -180,12 +181,32 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
   const AccountData& data = *state->account_data;
   try {
     PageCache fresh;
+    // For a large account the pass over the cards runs beside the comparisons, which leave it
+    // cores to spare. The thread is joined however this block is left; a failure in it is
+    // carried over here.
+    CardPass pass;
+    bool pass_failed = false;
+    const auto run_pass = [&pass, &pass_failed, &data]() noexcept {
+      try {
+        pass = card_pass(data);
+      } catch (const std::bad_alloc&) {
+        pass_failed = true;
+      }
+    };
+    std::jthread beside;
+    try {
+      if (data.cards.size() >= cards_per_thread) beside = std::jthread(run_pass);
+    } catch (const std::system_error&) {
+      // No thread to spare: the pass runs below on this one.
+    }
+    if (!beside.joinable()) run_pass();
     // One index of the log serves both comparisons.
     const LogIndex index(data.log);
     fresh.log_matches = match_cards_to_log(data.cards, index);
     fresh.answers = log_answers(data, fresh.log_matches);
     fresh.swl_matches = match_swl_reports(data.cards, index);
-    CardPass pass = card_pass(data);
+    if (beside.joinable()) beside.join();
+    if (pass_failed) throw std::bad_alloc();
     fresh.queued_cards = std::move(pass.queued);
     fresh.to_confirm_count = pass.to_confirm;
     fresh.swl_to_confirm_count = pass.swl_to_confirm;

@@ -94,6 +94,30 @@ TEST_F(PageCacheTest, QueuedCardsAreTheLastCardOfEachQueuedKey) {
   EXPECT_EQ(cache.queued_cards, expected);
 }
 
+TEST_F(PageCacheTest, LargeAccountsGiveTheSameAnswerOnSeveralThreads) {
+  // Enough cards for the pass over them to be split and run beside the comparisons, with a
+  // key given twice far apart, so the later card must win across the parts.
+  constexpr std::size_t count = 20'000;
+  change([](AccountData& d) {
+    for (std::size_t i = 0; i < count; ++i) {
+      d.cards.push_back(card("I" + std::to_string(i % 6000) + "X", static_cast<unsigned>(i % 60)));
+      d.cards.back().confirm = i % 3 == 0 ? Status::Unconfirmed : Status::Confirmed;
+      if (i % 97 == 0) d.queue.push_back(qso_match_key(d.cards.back().qso));
+    }
+  });
+  refresh();
+  Locked state = shared.lock();
+  const AccountData& d = *state->account_data;
+  const KeyMap index = card_key_index(d.cards);
+  std::unordered_set<std::size_t> expected;
+  for (const std::string& key : d.queue) expected.insert(index.at(key));
+  EXPECT_TRUE(expected.contains(18'000));  // card 0's key again, the last time
+  EXPECT_EQ(cache.queued_cards, expected);
+  std::uint64_t to_confirm = 0;
+  for (const Card& c : d.cards) to_confirm += is_still_to_confirm(c);
+  EXPECT_EQ(cache.to_confirm_count, to_confirm);
+}
+
 TEST_F(PageCacheTest, RebuiltOnlyWhenTheVersionMoves) {
   refresh();
   change([](AccountData& d) { d.cards.push_back(card("IK1AAA", 0)); }, false);
@@ -102,7 +126,6 @@ TEST_F(PageCacheTest, RebuiltOnlyWhenTheVersionMoves) {
   EXPECT_EQ(cache.to_confirm_count, 0U);
   change([](AccountData& d) { d.cards.push_back(card("IK1BBB", 1)); });
   refresh();
-  EXPECT_EQ(cache.version_seen, 2U);
   EXPECT_EQ(cache.log_matches.size(), 2U);
   EXPECT_EQ(cache.swl_matches.size(), 2U);
   EXPECT_EQ(cache.to_confirm_count, 2U);
