@@ -47,7 +47,7 @@ int main() {
   auto large_core = make_core(clocks);
   {
     Locked st = large_core->lock();
-    st->account_data.edit() = bench::make_large_account();
+    st->account_data.edit() = bench::large_account();
     ++st->data_version;
   }
   App empty(empty_core, std::nullopt, std::nullopt);

@@ -26,7 +26,7 @@ void write_data_folder(const fs::path& dir, const Services& services) {
   CoreState st;
   st.data_dir = dir;
   st.settings.accounts.push_back(Account{"IK2ABC", ""});
-  st.account_data.edit() = bench::make_large_account();
+  st.account_data.edit() = bench::large_account();
   st.settings_dirty = st.archive_dirty = true;
   SharedState shared(std::move(st), services);
   Locked locked = shared.lock();
