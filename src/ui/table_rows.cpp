@@ -1,6 +1,8 @@
 #include "ui/table_rows.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <chrono>
 #include <compare>
 #include <limits>
@@ -175,6 +177,30 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
   if (descending) o = 0 <=> o;
   if (o != 0) return o < 0;
   return a.when > b.when;  // the newer contact first, whatever the direction
+}
+
+void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending) {
+  const auto before = [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); };
+  bool in_order = true;
+  bool against_order = true;  // every row comes after the next one or equals it
+  for (std::size_t i = 1; i < keys.size() && (in_order || against_order); ++i) {
+    if (before(keys[i], keys[i - 1])) in_order = false;
+    if (before(keys[i - 1], keys[i])) against_order = false;
+  }
+  if (in_order) return;
+  if (!against_order) {
+    std::stable_sort(keys.begin(), keys.end(), before);
+    return;
+  }
+  // Turned round, the rows are in order; equal rows must keep their first order, so each run
+  // of equal rows is turned back.
+  std::reverse(keys.begin(), keys.end());
+  for (auto run = keys.begin(); run != keys.end();) {
+    auto end = std::next(run);
+    while (end != keys.end() && !before(*run, *end)) ++end;
+    std::reverse(run, end);
+    run = end;
+  }
 }
 
 bool compare_card_rows(const CardRowContext& ctx, const SortState& sort, std::size_t a, std::size_t b) {

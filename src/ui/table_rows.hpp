@@ -94,6 +94,11 @@ RowOrderKey log_order_key(const LogList& log, const std::vector<LogAnswer>& answ
                           std::size_t position);
 bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool descending) noexcept;
 
+// The stable sort of `keys` by `order_before`. Rows often come already in order, or in the
+// opposite order (a log kept in time order shown newest first): one pass finds out, and then
+// the result is had without sorting.
+void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending);
+
 // Inserts the match key of each listed card (log entry) into `keys`.
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);
 void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const LogList& log);

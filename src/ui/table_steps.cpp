@@ -34,8 +34,7 @@ std::string row_key(const App& app, const CoreState& state, std::size_t position
 
 // The visible rows in the table's order: the order keys are taken out once and sorted stably.
 std::vector<std::size_t> sorted_rows(std::vector<RowOrderKey> keys, OrderBy by, bool descending) {
-  std::stable_sort(keys.begin(), keys.end(),
-                   [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); });
+  stable_sort_rows(keys, by, descending);
   std::vector<std::size_t> rows;
   rows.reserve(keys.size());
   for (const RowOrderKey& k : keys) rows.push_back(k.position);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,37 @@ TEST(RowKeys, KeysOfTheListedRowsOnly) {
   EXPECT_EQ(keys.size(), 2U);
   EXPECT_TRUE(keys.contains(qso_match_key(cards[0].qso)));
   EXPECT_TRUE(keys.contains(qso_match_key(cards[2].qso)));
+}
+
+// The shortcut for rows already in order, or in the opposite order, gives what a stable sort
+// gives, ties included.
+TEST(StableSortRows, SameAsAStableSortInEveryStartingOrder) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<RowOrderKey> keys(1 + rng() % 12);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      keys[i].position = i;
+      keys[i].rank = static_cast<std::int64_t>(rng() % 3);
+      keys[i].when = make_date_time(2024, 1, 1 + static_cast<unsigned>(rng() % 3));
+    }
+    const OrderBy by = round % 2 == 0 ? OrderBy::Rank : OrderBy::Time;
+    const bool descending = round % 4 < 2;
+    const auto before = [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); };
+    // Starting orders: as made, sorted, and the sorted order turned round.
+    std::vector<RowOrderKey> sorted = keys;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    std::vector<RowOrderKey> turned(sorted.rbegin(), sorted.rend());
+    for (const auto& start : {keys, sorted, turned}) {
+      std::vector<RowOrderKey> expected = start;
+      std::stable_sort(expected.begin(), expected.end(), before);
+      std::vector<RowOrderKey> got = start;
+      stable_sort_rows(got, by, descending);
+      std::vector<std::size_t> want, have;
+      for (const auto& k : expected) want.push_back(k.position);
+      for (const auto& k : got) have.push_back(k.position);
+      ASSERT_EQ(have, want) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
