@@ -41,11 +41,12 @@ function(quiravel_module name)
   endif()
 endfunction()
 
-# quiravel_test(<name> DEPS <targets>... [LABELS <labels>...])
+# quiravel_test(<name> DEPS <targets>... [LABELS <labels>...] [WRAPPER <command>...])
 # One GoogleTest executable test_<name> from tests/<name>/*.cpp (and its sub-folder for this
-# system).
+# system). With WRAPPER (cross builds), one test runs the wrapper with the executable's path
+# as its last argument.
 function(quiravel_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;WRAPPER" ${ARGN})
   quiravel_sources(sources)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -53,7 +54,10 @@ function(quiravel_test name)
   target_compile_definitions(test_${name} PRIVATE
     QUIRAVEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     QUIRAVEL_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data")
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND ARG_WRAPPER)
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:test_${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${name}")
+  elseif(CMAKE_CROSSCOMPILING)
     # Under an emulator (Wine) each start costs; one CTest test runs the whole executable.
     add_test(NAME ${name} COMMAND test_${name})
     set_tests_properties(${name} PROPERTIES LABELS "${name}")
