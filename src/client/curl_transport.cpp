@@ -55,8 +55,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // libcurl of this generation leaves its sockets open across exec; a connection kept in its
 // cache would live on in every child process the program starts.
 curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) noexcept {
-  const int fd = open_socket_not_inherited(address->family, address->socktype, address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
+  const auto fd = open_socket_not_inherited(address->family, address->socktype, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : static_cast<curl_socket_t>(fd);
 }
 
 class CurlTransport final : public HttpTransport {

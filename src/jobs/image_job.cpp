@@ -9,6 +9,7 @@
 #include "i18n/tr.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/job_run.hpp"
+#include "model/paths.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -24,9 +25,11 @@ struct StoredImage {
 
 // The path for this card's image: the contact's own name, unless another card's image already
 // lies there (calls such as "N0CALL/P" and "N0CALL-P" give one name); then "_2", "_3"...
-// The card's own earlier file may be replaced.
-std::filesystem::path free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
-  const std::string plain = (job.folder / image_file_name(job.qso, ext)).string();
+// The card's own earlier file may be replaced. None when the folder has no text form to store.
+std::optional<std::filesystem::path> free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
+  const auto named = utf8_of_path(job.folder / image_file_name(job.qso, ext));
+  if (!named) return std::nullopt;
+  const std::string& plain = *named;
   const std::string_view stem(plain.data(), plain.size() - ext.size() - 1);
   std::vector<std::string> taken;
   {
@@ -40,8 +43,10 @@ std::filesystem::path free_image_path(SharedState& shared, const FetchImage& job
     }
   }
   for (unsigned copy = 1;; ++copy) {
-    std::filesystem::path candidate = copy == 1 ? std::filesystem::path(plain) : job.folder / image_file_name(job.qso, ext, copy);
-    if (std::find(taken.begin(), taken.end(), candidate.string()) == taken.end()) return candidate;
+    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / image_file_name(job.qso, ext, copy);
+    // The folder has a text form, and the file names are plain ASCII.
+    const std::string text = utf8_of_path(candidate).value_or(plain);
+    if (std::find(taken.begin(), taken.end(), text) == taken.end()) return candidate;
   }
 }
 
@@ -49,13 +54,13 @@ expected<StoredImage, ClientError> fetch_image(const JobRun& run, const FetchIma
   if (run.origin.demo) return StoredImage{std::string(sample_image_marker), false};
   auto image = run.client.fetch_card_image(job.credentials, job.qso, job.mode);
   if (!image) return unexpected(std::move(image).error());
-  const std::filesystem::path path = free_image_path(run.shared, job, image->ext);
+  const auto path = free_image_path(run.shared, job, image->ext);
   const std::string_view bytes(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size());
-  if (!write_file_atomically(path, bytes)) {
+  if (!path || !write_file_atomically(*path, bytes)) {
     return unexpected(
         ClientError{ClientErrorKind::Unexpected, std::string(tr("non riesco a scrivere nella cartella delle cartoline."))});
   }
-  return StoredImage{path.string(), image->throttled};
+  return StoredImage{utf8_of_path(*path).value_or(std::string()), image->throttled};
 }
 
 void count_failure(Pacer& pacer) {

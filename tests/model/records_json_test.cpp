@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/records_json.hpp"
+#include "test_files/odd_path.hpp"
 
 namespace quiravel {
 namespace {
@@ -144,7 +145,7 @@ TEST(RecordsJson, FilledSettingsAndPacerWriteReadWriteIdentically) {
 
 TEST(RecordsJson, PathWithoutTextFormCannotBeSaved) {
   Settings s;
-  s.images_dir = std::filesystem::path("/tmp/\xff\xfe");
+  s.images_dir = test_files::path_without_text_form();
   EXPECT_FALSE(settings_to_json(s).has_value());
 }
 

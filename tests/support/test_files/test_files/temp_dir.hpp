@@ -1,23 +1,38 @@
 #pragma once
-// A scratch folder of its own for one test, removed with everything in it at the end.
+// Scratch folders for tests: a new empty folder of its own under the system's temporary folder
+// (mkdtemp does not exist on every system), and a folder object that removes itself.
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+namespace quiravel::test_files {
+
+inline std::filesystem::path make_temp_dir(const std::filesystem::path& prefix) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path name = prefix;
+    name += "-" + std::to_string(random() % 1'000'000'000'000ULL);
+    const auto dir = base / name;
+    // create_directory reports false when the name is taken: then another name is tried.
+    if (std::filesystem::create_directory(dir)) return dir;
+  }
+  throw std::runtime_error("no temporary folder could be made");
+}
+
+}  // namespace quiravel::test_files
+
 namespace quiravel::testing {
 
+// A scratch folder of its own for one test, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir() {
-    std::random_device random;
-    // A name nobody else holds: create_directory fails on one that exists, so try again.
-    do {
-      path_ = std::filesystem::temp_directory_path() / ("qv-test-" + std::to_string(random()) + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
+  TempDir() : path_(test_files::make_temp_dir("qv-test")) {}
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir() {

@@ -1,0 +1,85 @@
+// The client as the Windows program runs it, against the fake service's scripted accounts:
+// answers of every kind come back as on Linux, over the system's TLS with verification on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "build_config.hpp"
+#include "client/client.hpp"
+#include "test_records/qso.hpp"
+
+namespace quiravel {
+namespace {
+
+using testing::qso;
+
+std::string outcome(const expected<std::string, ClientError>& got) {
+  if (!got) return std::to_string(static_cast<int>(got.error().kind)) + ":" + got.error().text;
+  std::size_t records = 0;
+  for (std::size_t p = 0; (p = got->find("<EOR>", p)) != std::string::npos; ++p) ++records;
+  return std::to_string(records) + " records";
+}
+
+class ClientOnWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The options come from the environment that the wrapper script sets; without them the
+    // test fails rather than reach the real service.
+    const ClientOptions options = default_client_options();
+    ASSERT_FALSE(options.transport.ca_file.empty()) << "QUIRAVEL_TEST_CA_FILE is not set";
+    ASSERT_FALSE(options.transport.connect_to.empty()) << "QUIRAVEL_TEST_CONNECT_TO is not set";
+    auto made = new_client(options);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    client = std::move(*made);
+  }
+  std::unique_ptr<Client> client;
+};
+
+TEST_F(ClientOnWindows, LogPages) {
+  const struct {
+    std::string_view page;
+    Credentials who;
+    const char* expected;
+  } rows[] = {
+      {inbox_page, {"N0CALL", "segreta", ""}, "12 records"},
+      {outbox_page, {"N0CALL", "segreta", ""}, "2 records"},
+      {inbox_page, {"IZ0ZZZ", "segreta", "Portatile"}, "1 records"},
+      {inbox_page, {"IZ0ZZZ", "segreta", ""}, "1:"},
+      {outbox_page, {"N0CALL", "sbagliata", ""}, "0:"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(outcome(client->download_log(r.page, r.who, {})), r.expected) << r.who.call << " " << r.page;
+  }
+}
+
+TEST_F(ClientOnWindows, CardImagesUploadAndCountryFile) {
+  const Credentials who{"N0CALL", "segreta", ""};
+  const struct {
+    Qso card;
+    const char* mode;
+    const char* expected;  // the extension, or the error
+  } rows[] = {
+      {qso("DL1ABC", make_date_time(2023, 11, 5, 12, 28), "40m", "MFSK", "FT4"), "FT4", "jpg"},
+      {qso("JA1ZZZ", make_date_time(2023, 11, 12, 7, 15), "20m", "SSB", "USB"), "USB", "png"},
+      {qso("I2XYZ", make_date_time(2023, 12, 1, 19, 0), "80m", "CW"), "CW", "gif"},
+      {qso("VK2AAA", make_date_time(2024, 4, 2, 6, 33), "15m", "FT8"), "FT8",
+       "5:Immagine non disponibile: va chiesta a chi l'ha inviata."},
+      {qso("DL1ABC", make_date_time(2023, 11, 5, 12, 28), "20m", "MFSK"), "FT4", "4:"},
+  };
+  for (const auto& r : rows) {
+    const auto got = client->fetch_card_image(who, r.card, r.mode);
+    EXPECT_EQ(got ? got->ext : std::to_string(static_cast<int>(got.error().kind)) + ":" + got.error().text,
+              r.expected)
+        << r.card.call;
+  }
+  const auto report =
+      client->upload_adif(who, "<CALL:6>DL1ABC<QSO_DATE:8>20231105<TIME_ON:4>1228<BAND:3>40M<MODE:4>MFSK<EOR>\r\n");
+  ASSERT_TRUE(report.has_value()) << report.error().text;
+  EXPECT_EQ(report->total, 1u);
+  const auto cty = client->download_country_file(build::country_url);
+  ASSERT_TRUE(cty.has_value()) << cty.error().text;
+  EXPECT_FALSE(cty->empty());
+}
+
+}  // namespace
+}  // namespace quiravel
