@@ -49,27 +49,12 @@ bool contains_word_nocase(std::string_view text, std::string_view word) noexcept
   return false;
 }
 
-// The body as valid UTF-8: the body itself when it already is (nearly always), else a copy
-// with the ill-formed sequences replaced.
-class DecodedBody {
- public:
-  explicit DecodedBody(std::string_view body) {
-    if (is_valid_utf8(body)) {
-      text_ = body;
-    } else {
-      owned_ = to_valid_utf8(body);
-      text_ = owned_;
-    }
-  }
-  DecodedBody(const DecodedBody&) = delete;
-  DecodedBody& operator=(const DecodedBody&) = delete;
-
-  std::string_view text() const noexcept { return text_; }
-
- private:
-  std::string owned_;
-  std::string_view text_;
-};
+// The body as valid UTF-8, made so in place: a copy is made only when it holds ill-formed
+// sequences (rarely), and the original is let go at once.
+std::string decoded(std::string body) {
+  make_valid_utf8(body);
+  return body;
+}
 
 // Appends text while folding every run of white space into one space, none at either end.
 // Bytes that are not valid UTF-8 are copied as they stand.
@@ -253,13 +238,13 @@ std::string shown_detail(std::string_view plain, std::string_view secret) {
 }
 
 std::optional<ClientError> classify_page(std::string_view page, std::string_view secret) {
-  const DecodedBody decoded(page);
-  return classify_plain(html_to_text(decoded.text()), secret);
+  if (is_valid_utf8(page)) return classify_plain(html_to_text(page), secret);
+  return classify_plain(html_to_text(to_valid_utf8(page)), secret);
 }
 
-expected<CardLink, ClientError> read_card_page(std::string_view body, std::string_view secret) {
-  const DecodedBody decoded(body);
-  const std::string_view page = decoded.text();
+expected<CardLink, ClientError> read_card_page(std::string body, std::string_view secret) {
+  const std::string text = decoded(std::move(body));
+  const std::string_view page = text;
   // The membership refusal comes without "Error:"; its "download" must not read as "down".
   if (contains_nocase(page, "download mass eqsl")) {
     return unexpected(ClientError{ClientErrorKind::MembershipRefused, shown_detail(html_to_text(page), secret)});
@@ -292,9 +277,9 @@ expected<CardLink, ClientError> read_card_page(std::string_view body, std::strin
   return unexpected(unexpected_page(html_to_text(page), secret));
 }
 
-expected<LogPage, ClientError> read_log_page(std::string_view body, std::string_view secret) {
-  const DecodedBody decoded(body);
-  const std::string_view page = decoded.text();
+expected<LogPage, ClientError> read_log_page(std::string body, std::string_view secret) {
+  const std::string text = decoded(std::move(body));
+  const std::string_view page = text;
   const std::size_t built = find_nocase(page, "log file has been built");
   if (built != npos) {
     constexpr std::string_view href = "href=\"";
@@ -317,10 +302,10 @@ expected<LogPage, ClientError> read_log_page(std::string_view body, std::string_
   return unexpected(unexpected_page(plain, secret));
 }
 
-expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std::string_view secret) {
-  const DecodedBody decoded(body);
-  const std::string_view text = decoded.text();
-  if (auto e = classify_page(text, secret)) return unexpected(std::move(*e));
+expected<UploadReport, ClientError> read_upload_reply(std::string body, std::string_view secret) {
+  const std::string decoded_body = decoded(std::move(body));
+  const std::string_view text = decoded_body;
+  if (auto e = classify_plain(html_to_text(text), secret)) return unexpected(std::move(*e));
 
   UploadReport report;
   bool result_seen = false;

@@ -6,7 +6,8 @@
 // a warning, a message) is cut from the decoded text, keeping its letter case.
 //
 // Every reader is one pass (or a fixed number of passes) over the body, and holds at most about
-// one more copy of it: a body near the size limit must not hold the worker for long.
+// one more copy of it: a body near the size limit must not hold the worker for long. The
+// readers take the body over, so that one with ill-formed UTF-8 is replaced, not copied.
 //
 // `secret` is the password that went with the request: every text taken out of a page for the
 // user (details, warnings) has it hidden first (`hide_secret`), in case the service echoes it
@@ -46,13 +47,13 @@ struct CardLink {
   std::string link;        // as it stands in the page
   bool throttled = false;  // the page says the service is slowing this client down
 };
-expected<CardLink, ClientError> read_card_page(std::string_view body, std::string_view secret = {});
+expected<CardLink, ClientError> read_card_page(std::string body, std::string_view secret = {});
 
 // The answer page of an inbox or outbox query.
 struct LogPage {
   std::optional<std::string> link;  // the ".adi" link; none: the list is empty
 };
-expected<LogPage, ClientError> read_log_page(std::string_view body, std::string_view secret = {});
+expected<LogPage, ClientError> read_log_page(std::string body, std::string_view secret = {});
 
 // The reply to an upload.
 struct UploadReport {
@@ -62,7 +63,7 @@ struct UploadReport {
 
   friend bool operator==(const UploadReport&, const UploadReport&) = default;
 };
-expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std::string_view secret = {});
+expected<UploadReport, ClientError> read_upload_reply(std::string body, std::string_view secret = {});
 
 // Whether a downloaded ".adi" file reads as ADIF: empty (no records), or holding an <EOH> or an
 // <EOR> tag in any letter case. Anything else (an error page served under the file's link)

@@ -36,7 +36,7 @@ expected<CardImage, ClientError> Client::fetch_card_image(const Credentials& who
                     "application/x-www-form-urlencoded", form_encode(card_form_fields(who, qso, mode))},
                     AnswerUse::Page);
   if (!page) return unexpected(std::move(page).error());
-  auto card = read_card_page(*page, who.password);
+  auto card = read_card_page(std::move(*page), who.password);
   if (!card) return unexpected(std::move(card).error());
   auto file = download_link(card->link);
   if (!file) return unexpected(std::move(file).error());
@@ -56,7 +56,7 @@ expected<std::string, ClientError> Client::download_log(std::string_view page, c
   url.append(form_encode(log_query_fields(who, extra)));
   auto answer = send({HttpRequest::Method::Get, std::move(url), {}, {}}, AnswerUse::Page);
   if (!answer) return unexpected(std::move(answer).error());
-  auto log_page = read_log_page(*answer, who.password);
+  auto log_page = read_log_page(std::move(*answer), who.password);
   if (!log_page) return unexpected(std::move(log_page).error());
   if (!log_page->link) return std::string();
   auto file = download_link(*log_page->link);
@@ -77,7 +77,7 @@ expected<UploadReport, ClientError> Client::upload_adif(const Credentials& who, 
                      "multipart/form-data; boundary=" + std::string(upload_boundary), std::move(body)},
                      AnswerUse::Page);
   if (!reply) return unexpected(std::move(reply).error());
-  return read_upload_reply(*reply, who.password);
+  return read_upload_reply(std::move(*reply), who.password);
 }
 
 expected<std::string, ClientError> Client::download_country_file(std::string_view address) {

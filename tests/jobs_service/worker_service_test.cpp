@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "core/activity.hpp"
+#include "country/country_table.hpp"
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
@@ -325,6 +326,51 @@ TEST_F(WorkerService, ErrorPageInsteadOfTheFileKeepsTheCards) {
   EXPECT_FALSE(st->account_data->last_sync);
   EXPECT_EQ(st->status_line->text,
             "Aggiornamento non riuscito. Risposta inattesa da eQSL: il file ricevuto non è in formato ADIF");
+}
+
+// A country file that does not come whole and as itself (a redirect, a body ended only by the
+// close, a page with no country in it) replaces nothing: the table in use and the file on disk
+// stay as they were.
+TEST_F(WorkerService, BadCountryFileReplacesNothing) {
+  struct Row {
+    const char* name;
+    std::function<void()> misbehave;
+    const char* line;
+  };
+  const auto fault = [this](fake::Fault::Kind kind, int status, std::string text) {
+    fake::Fault f;
+    f.kind = kind;
+    f.path = "/cty/";
+    f.status = status;
+    f.text = std::move(text);
+    fake.push_fault(f);
+  };
+  const Row rows[] = {
+      {"redirected", [&] { fault(fake::Fault::Kind::Redirect, 301, "https://www.country-files.com/moved"); },
+       "Elenco dei paesi non scaricato. Risposta inattesa da eQSL: codice 301"},
+      {"ended by the close", [&] { fault(fake::Fault::Kind::CloseEnded, 200, {}); },
+       "Elenco dei paesi non scaricato. Non riesco a raggiungere eqsl.cc. Controlla la connessione a Internet."},
+      {"no country in it", [&] { fake.set_country_file("<html><body>Moved.</body></html>"); },
+       "Il file dei paesi ricevuto non è valido. Riprova più tardi."},
+  };
+  const auto before = std::make_shared<const CountryTable>(parse_country_file(fake::sample_country_file()));
+  ASSERT_TRUE(before->valid());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.misbehave();
+    start("segreta", [&](CoreState& s) {
+      s.country_table = before;
+      s.country_file_requested = true;
+    });
+    wait_until([](const CoreState& s) { return s.status_line.has_value() && !s.job_label; }, "the country file");
+    {
+      Locked st = shared->lock();
+      EXPECT_EQ(st->status_line->text, row.line);
+      EXPECT_EQ(st->country_table, before);
+    }
+    EXPECT_FALSE(fs::exists(root / "dati" / "cty.dat"));
+    stop();
+  }
 }
 
 }  // namespace
