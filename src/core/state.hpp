@@ -86,6 +86,9 @@ struct CoreState {
   std::optional<std::string> password;     // the active account's, in memory only
   std::optional<std::string> job_label;    // the running job's label; set while a job runs
   std::optional<std::string> current_card_key;
+  // The key of the account to which eQSL refused card images (its membership level): no image
+  // is requested for that account, and its queue is kept, until a user action clears this.
+  std::optional<std::string> images_refused_for;
   std::optional<StatusLine> status_line;
   std::uint64_t card_countries_version = 0;
   std::shared_ptr<const CardCountries> card_countries = std::make_shared<const CardCountries>();

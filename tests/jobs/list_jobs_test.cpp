@@ -342,8 +342,21 @@ TEST_F(ListJobs, ResultsDroppedAfterTheDataChanged) {
       EXPECT_EQ(st->account_data.get(), data_before);
       EXPECT_EQ(st->pacer, pacer_before);
       EXPECT_FALSE(st->login_failed);
-      EXPECT_FALSE(st->status_line);
-      EXPECT_TRUE(st->activity_log.empty());
+      // The image's key stays queued, so nothing of the dropped image is lost.
+      if (std::string_view(job_name) == "image") {
+        EXPECT_EQ(st->account_data->queue, std::deque<std::string>{qso_match_key(a)});
+      }
+      // An upload that reached the service is not forgotten in silence.
+      if (std::string_view(job_name) == "upload" && !in_demo) {
+        ASSERT_TRUE(st->status_line);
+        EXPECT_EQ(st->status_line->text,
+                  "L'invio di 1 QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima "
+                  "di rinviarli aggiorna l'elenco di N0CALL.");
+        EXPECT_EQ(st->activity_log.size(), 1u);
+      } else {
+        EXPECT_FALSE(st->status_line);
+        EXPECT_TRUE(st->activity_log.empty());
+      }
     }
   }
 }
