@@ -30,8 +30,9 @@ std::string_view band_for_frequency(std::string_view freq);
 
 // A country name as shown: when `s` holds no lower-case letter, each word's first character in
 // upper case and the rest in lower case ("BOSNIA-HERZEGOVINA" -> "Bosnia-Herzegovina");
-// otherwise `s` unchanged. Letters, digits and "'" make up words. Case changes cover Latin-1,
-// Latin Extended-A, Greek and Cyrillic; other characters stay as they are.
+// otherwise `s` unchanged. Letters, digits, combining marks and "'" make up words; case follows
+// the Unicode mappings of every script, so one character may become several ("İ" -> "i̇"), and
+// a Greek capital sigma that ends a word becomes the final "ς".
 std::string country_title_case(std::string_view s);
 
 }  // namespace quiravel
