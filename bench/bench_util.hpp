@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace quiravel::bench {
 
@@ -22,6 +24,43 @@ double best_seconds(int runs, F&& f) {
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
   }
   return best;
+}
+
+// Best and median wall time, in seconds, of several runs: the best is the least disturbed run,
+// the median what a run usually takes on this machine, which others may be using too.
+struct Timing {
+  double best = 0;
+  double median = 0;
+};
+
+template <class F>
+Timing time_runs(int runs, F&& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    t.push_back(std::chrono::duration<double>(t1 - t0).count());
+  }
+  std::sort(t.begin(), t.end());
+  return {t.front(), t[t.size() / 2]};
+}
+
+// How busy the machine is while the figures are taken: its load next to its cores.
+inline void print_machine_load() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("machine: %u cores, load average %.1f over the last minute%s\n", std::thread::hardware_concurrency(),
+              load, load > 1.0 ? " (others are using it: compare medians)" : "");
+}
+
+// One figure as best and median (in `unit`, `scale` times the seconds), judged on the median.
+inline void report_timing(const char* what, Timing t, double scale, const char* unit, const char* target, bool met) {
+  std::printf("%-58s best %9.2f  median %9.2f %-5s target %-12s %s\n", what, t.best * scale, t.median * scale, unit,
+              target, met ? "met" : "NOT MET");
 }
 
 // Peak resident set of this process so far, in bytes.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,15 +26,21 @@ inline std::size_t range_count(std::size_t count, std::size_t min_per_thread) no
 
 // Calls `body(part, first, last)` for `range_count` consecutive ranges that together cover
 // [0, count) in order, each on its own thread (the calling thread takes part 0, and any part
-// whose thread the system refuses), and returns when all are done. `body` must not throw and
-// must only write to what its own part owns.
+// whose thread the system refuses), and returns when all are done. `body` must only write to
+// what its own part owns. An exception thrown by a part (running out of memory) is thrown
+// again here once every part has ended.
 template <class Body>
 void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) {
   const std::size_t parts = range_count(count, min_per_thread);
   const std::size_t step = (count + parts - 1) / std::max<std::size_t>(1, parts);
+  std::vector<std::exception_ptr> failures(parts);
   const auto range = [&](std::size_t part) {
     const std::size_t first = std::min(count, part * step);
-    body(part, first, std::min(count, first + step));
+    try {
+      body(part, first, std::min(count, first + step));
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
   };
   std::vector<std::thread> helpers;
   helpers.reserve(parts - 1);
@@ -48,6 +55,39 @@ void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) 
   }
   range(0);
   for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& f : failures) {
+    if (f) std::rethrow_exception(f);
+  }
+}
+
+// Runs `first` on a helper thread (on this one if the system refuses a thread) while this
+// thread runs `second`; returns when both are done. An exception of either is thrown again
+// here once both have ended.
+template <class First, class Second>
+void run_side_by_side(First&& first, Second&& second) {
+  std::exception_ptr failure;
+  const auto guarded = [&failure](auto& f) {
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::exception_ptr second_failure;
+  std::thread helper;
+  try {
+    helper = std::thread([&] { guarded(first); });
+  } catch (const std::system_error&) {
+    guarded(first);
+  }
+  try {
+    second();
+  } catch (...) {
+    second_failure = std::current_exception();
+  }
+  if (helper.joinable()) helper.join();
+  if (failure) std::rethrow_exception(failure);
+  if (second_failure) std::rethrow_exception(second_failure);
 }
 
 }  // namespace quiravel
