@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "adif/scanner.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -76,6 +77,30 @@ Field classify(std::string_view name) noexcept {
   if (e.size != name.size()) return FieldCount;
   const NameWords w = words_of(name);
   return (w.head == e.words.head && w.tail == e.words.tail) ? e.field : FieldCount;
+}
+
+// The same for a name as written, letters in any case. Clearing bit 5 of every byte turns the
+// lower-case letters into capitals and leaves capitals and "_" alone; the only other byte it
+// could turn into one of those is DEL (into "_"), which the exact check after a match rules out.
+Field classify_any_case(std::string_view name) noexcept {
+  if (name.size() < 4 || name.size() > 12) return FieldCount;
+  constexpr std::uint64_t fold = 0xDFDFDFDFDFDFDFDFull;
+  const auto slot = [&] {
+    const auto second = static_cast<unsigned char>(name[1] & 0xDF);
+    const auto last = static_cast<unsigned char>(name.back() & 0xDF);
+    return (second + last * 13u + name.size() * 5u) & (name_slots - 1);
+  };
+  const NameEntry& e = name_table[slot()];
+  if (e.size != name.size()) return FieldCount;
+  NameWords w = words_of(name);
+  w.head &= fold;
+  w.tail &= fold;
+  if (w.head != e.words.head || w.tail != e.words.tail) return FieldCount;
+  const std::string_view want = field_names[e.field];
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (ascii_upper(name[k]) != want[k]) return FieldCount;
+  }
+  return e.field;
 }
 
 using Values = std::string_view[FieldCount];
@@ -201,15 +226,53 @@ std::optional<Qso> adif_record_to_qso(const AdifFields& record) {
   return build_qso(v);
 }
 
+namespace {
+
+// The scanner's sink for an import: it keeps the values of the fields a contact uses and skips
+// every other field unread, so their names are neither upper-cased nor their values checked.
+class QsoSink {
+ public:
+  explicit QsoSink(std::vector<Qso>& out) noexcept : out_(out) {}
+
+  void field(std::string_view name, bool, std::string_view, std::string_view data, std::size_t readable) {
+    const Field f = classify_any_case(name);
+    if (f == FieldCount) return;
+    if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
+      const std::string_view value = trim_unicode_space(data);
+      if (!value.empty()) v_[f] = value;  // an empty value is dropped: it hides no earlier one
+      return;
+    }
+    // Read as Latin-1. An earlier converted value of the field stays while its view is kept.
+    std::string converted = latin1_to_string(data);
+    const std::string_view trimmed = trim_unicode_space(converted);
+    if (trimmed.empty()) return;
+    const std::size_t from = static_cast<std::size_t>(trimmed.data() - converted.data());
+    latin1_[f] = std::move(converted);
+    v_[f] = std::string_view(latin1_[f]).substr(from, trimmed.size());
+  }
+
+  void end_record() {
+    // Built in place: a contact is some 400 bytes, and moving it costs as much as filling it.
+    if (!build_qso(v_, out_.emplace_back())) out_.pop_back();
+    end_header();
+  }
+  void end_header() noexcept {
+    for (std::string_view& v : v_) v = {};
+  }
+
+ private:
+  std::vector<Qso>& out_;
+  Values v_{};
+  std::string latin1_[FieldCount];
+};
+
+}  // namespace
+
 std::vector<Qso> read_adif_qsos(std::string_view bytes) {
   std::vector<Qso> qsos;
   qsos.reserve(expected_records(bytes));
-  read_adif(bytes, [&qsos](const AdifFields& record) {
-    Values v{};
-    gather(record, v);
-    // Built in place: a contact is some 370 bytes, and moving it costs as much as filling it.
-    if (!build_qso(v, qsos.emplace_back())) qsos.pop_back();
-  });
+  QsoSink sink(qsos);
+  adif_scan::scan(bytes, sink);
   return qsos;
 }
 

@@ -168,5 +168,31 @@ TEST(AdifConvert, ReadQsosSkipsUnusableRecords) {
   EXPECT_EQ(qsos[1].when, make_date_time(2024, 1, 2, 1, 2));
 }
 
+// The import reads only the fields a contact uses, straight from the names as written; it must
+// give what the records give.
+TEST(AdifConvert, ImportAgreesWithTheRecords) {
+  const char* const inputs[] = {
+      "<call:4>ab1c<Qso_Date:8>20240101<TIME_on:4>0102<Band:3>20M<mode:3>ft8<eor>",
+      // A later empty value hides nothing; the later value of a name given twice wins.
+      "<CALL:2>K1<CALL:2>  <QSO_DATE:8>20240101<RST_SENT:2>59<rst_sent:2>57<EOR>",
+      // Latin-1 values, one of them given twice; the first conversion is not lost to an empty one.
+      "<CALL:2>K2<QSO_DATE:8>20240101<NAME:3>J\xF6n<QSLMSG:4>Gr\xFC\xDF<QSLMSG:1>\xA0<COUNTRY:6>\xC9IRE  <EOR>",
+      // _INTL lengths count characters in any letter case; a DEL is no "_".
+      "<CALL:2>K3<QSO_DATE:8>20240101<qslmsg_intl:3>\xC3\xA9\xC3\xA9\xC3\xA9<COUNTRY\x7fINTL:1>X<country_Intl:4>\xC3\x89IRE<EOR>",
+      // Header fields never reach a record; fields after the last <EOR> are lost.
+      "<CALL:2>K0<EOH><CALL:2>K4<QSO_DATE:8>20240101<Eor><CALL:2>K5<QSO_DATE:8>20240101",
+      "<CALL:2>K6<QSO_DATE:8>20240101<FREQ:6>14,074<PROP_MODE:3>sat<SAT_NAME:5>AO-91<GRIDSQUARE:4>JN45<EOR>",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    std::vector<Qso> from_records;
+    for (const AdifRecord& r : parse_adif(input)) {
+      if (std::optional<Qso> q = adif_record_to_qso(r)) from_records.push_back(std::move(*q));
+    }
+    EXPECT_EQ(read_adif_qsos(input), from_records);
+    EXPECT_FALSE(from_records.empty());
+  }
+}
+
 }  // namespace
 }  // namespace quiravel
