@@ -15,15 +15,25 @@
 
 namespace quiravel::bench {
 
-inline void field(std::string& out, const char* name, const std::string& value) {
+// "<NAME:length>" or "<NAME:length:type>", the value, and a space after it unless `tight`.
+inline void put_field(std::string& out, const char* name, std::size_t length, char type, const std::string& value,
+                      bool tight) {
   if (value.empty()) return;
   out += '<';
   out += name;
   out += ':';
-  out += std::to_string(value.size());
+  out += std::to_string(length);
+  if (type != 0) {
+    out += ':';
+    out += type;
+  }
   out += '>';
   out += value;
-  out += ' ';
+  if (!tight) out += ' ';
+}
+
+inline void field(std::string& out, const char* name, const std::string& value) {
+  put_field(out, name, value.size(), 0, value, false);
 }
 
 template <class T, std::size_t N>
@@ -140,30 +150,16 @@ inline std::string logger_log(std::size_t records) {
   return out;
 }
 
-// A field as some programs write it: a type indicator after the length.
+// A field as some programs write it: a type indicator after the length, no space.
 inline void typed_field(std::string& out, const char* name, const std::string& value, char type) {
-  if (value.empty()) return;
-  out += '<';
-  out += name;
-  out += ':';
-  out += std::to_string(value.size());
-  out += ':';
-  out += type;
-  out += '>';
-  out += value;
+  put_field(out, name, value.size(), type, value, true);
 }
 
 // An _INTL field, whose length counts characters, not bytes.
 inline void intl_field(std::string& out, const char* name, const std::string& value) {
   std::size_t chars = 0;
   for (const char c : value) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  out += '<';
-  out += name;
-  out += ':';
-  out += std::to_string(chars);
-  out += '>';
-  out += value;
-  out += ' ';
+  put_field(out, name, chars, 0, value, false);
 }
 
 inline std::string random_call(std::mt19937& rng, std::size_t i) {
@@ -202,33 +198,23 @@ inline std::string lean_log(std::size_t records) {
     const auto& m = pick(rng, modes);
     const std::string day = random_day(rng, i);
     const std::string on = digits(rng, 2, 23) + digits(rng, 2, 59) + digits(rng, 2, 59);
-    const auto lower_field = [&out](const char* name, const std::string& value) {
-      if (value.empty()) return;
-      out += '<';
-      out += name;
-      out += ':';
-      out += std::to_string(value.size());
-      out += '>';
-      out += value;
-      out += ' ';
-    };
-    lower_field("call", random_call(rng, i));
-    lower_field("gridsquare", std::string{static_cast<char>('A' + i % 18), static_cast<char>('A' + i / 18 % 18)} + digits(rng, 2, 99));
-    lower_field("mode", m[0]);
-    lower_field("submode", m[1]);
-    lower_field("rst_sent", (i % 2 ? "-" : "+") + digits(rng, 2, 24));
-    lower_field("rst_rcvd", (i % 3 ? "-" : "+") + digits(rng, 2, 24));
-    lower_field("qso_date", day);
-    lower_field("time_on", on);
-    lower_field("qso_date_off", day);
-    lower_field("time_off", on);
-    lower_field("band", b.band);
-    lower_field("freq", std::string(b.mhz) + digits(rng, 4, 9999));
-    lower_field("station_callsign", "N0CALL");
-    lower_field("my_gridsquare", "EM17nt");
-    lower_field("tx_pwr", i % 4 ? "50" : "5");
-    lower_field("comment", i % 5 ? "" : "FT8  Sent: -10  Rcvd: -07");
-    lower_field("operator", "N0CALL");
+    field("call", random_call(rng, i));
+    field("gridsquare", std::string{static_cast<char>('A' + i % 18), static_cast<char>('A' + i / 18 % 18)} + digits(rng, 2, 99));
+    field("mode", m[0]);
+    field("submode", m[1]);
+    field("rst_sent", (i % 2 ? "-" : "+") + digits(rng, 2, 24));
+    field("rst_rcvd", (i % 3 ? "-" : "+") + digits(rng, 2, 24));
+    field("qso_date", day);
+    field("time_on", on);
+    field("qso_date_off", day);
+    field("time_off", on);
+    field("band", b.band);
+    field("freq", std::string(b.mhz) + digits(rng, 4, 9999));
+    field("station_callsign", "N0CALL");
+    field("my_gridsquare", "EM17nt");
+    field("tx_pwr", i % 4 ? "50" : "5");
+    field("comment", i % 5 ? "" : "FT8  Sent: -10  Rcvd: -07");
+    field("operator", "N0CALL");
     out += "<eor>\n";
   }
   return out;
