@@ -33,16 +33,6 @@ namespace {
 
 using namespace quiravel;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes;
-  in.seekg(0, std::ios::end);
-  bytes.resize(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 // Resident memory of this process now, in bytes.
 long current_rss_bytes() {
   long pages = 0;
@@ -59,7 +49,7 @@ long current_rss_bytes() {
 // read, with the contacts made, and the peak.
 int import_child(const std::string& path) {
   const long base = current_rss_bytes();
-  const std::string bytes = read_file(path);
+  const std::string bytes = bench::read_file(path);
   const long with_file = current_rss_bytes();
   std::size_t contacts = 0;
   long with_contacts = 0;
@@ -134,7 +124,7 @@ int main(int argc, char** argv) {
       const std::string log = kind.make(records);
       std::ofstream(path, std::ios::binary).write(log.data(), static_cast<std::streamsize>(log.size()));
     }
-    const double size = static_cast<double>(read_file(path).size());
+    const double size = static_cast<double>(bench::read_file(path).size());
     const double mb = size / 1e6;
     std::printf("\n%s log: %zu records, %.1f MB, %.0f bytes a record, %s\n", kind.name, records, mb,
                 size / static_cast<double>(records), path.c_str());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,11 +64,39 @@ inline void report_timing(const char* what, Timing t, double scale, const char* 
               target, met ? "met" : "NOT MET");
 }
 
-// Peak resident set of this process so far, in bytes.
+// Peak resident set of this process so far, in bytes. Taken from the memory map's own high-water
+// mark: the rusage figure survives exec, so a child started from a large benchmark would report
+// its parent's peak.
 inline long peak_rss_bytes() {
+  long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(f);
+  }
+  if (kib > 0) return kib * 1024L;
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss * 1024L;
+}
+
+// The whole of a file, read into a string of its exact size (no stream buffer growing twice).
+inline std::string read_file(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+      const long size = std::ftell(f);
+      std::rewind(f);
+      if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+      }
+    }
+    std::fclose(f);
+  }
+  return bytes;
 }
 
 // Keeps the optimiser from dropping a result.
