@@ -27,8 +27,6 @@
 #include "adif_logs.hpp"
 #include "bench_util.hpp"
 
-extern char** environ;
-
 namespace {
 
 using namespace quiravel;
@@ -70,33 +68,6 @@ int import_child(const std::string& path) {
   return 0;
 }
 
-// Runs a program and returns what it printed on its standard output.
-std::string run_capture(std::vector<std::string> args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  close(fds[0]);
-  return out;
-}
-
 }  // namespace
 
 struct LogKind {
@@ -129,7 +100,7 @@ int main(int argc, char** argv) {
     std::printf("\n%s log: %zu records, %.1f MB, %.0f bytes a record, %s\n", kind.name, records, mb,
                 size / static_cast<double>(records), path.c_str());
 
-    std::istringstream ours(run_capture({"/proc/self/exe", "--import", path}));
+    std::istringstream ours(bench::run_capture({"/proc/self/exe", "--import", path}));
     bench::Timing t;
     std::size_t contacts = 0;
     double base = 0, with_file = 0, with_contacts = 0, peak = 0;
@@ -150,7 +121,7 @@ int main(int argc, char** argv) {
                   (peak - base) <= 1.10 * ends_with);
 
     if (!peer.empty()) {
-      std::istringstream theirs(run_capture({"node", "--expose-gc", peer, path}));
+      std::istringstream theirs(bench::run_capture({"node", "--expose-gc", peer, path}));
       bench::Timing p;
       std::size_t peer_contacts = 0;
       if (!(theirs >> p.best >> p.median >> peer_contacts) || p.best <= 0) {

@@ -24,8 +24,6 @@
 #include "bench_util.hpp"
 #include "merge/log.hpp"
 
-extern char** environ;
-
 namespace {
 
 using namespace quiravel;
@@ -73,32 +71,6 @@ int child(const std::string& path, const std::string& mode) {
   }
   std::printf("%ld %zu\n", bench::peak_rss_bytes(), file_size);
   return 0;
-}
-
-std::string run_capture(std::vector<std::string> args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buf[256];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  close(fds[0]);
-  return out;
 }
 
 struct Case {
@@ -177,7 +149,7 @@ int main(int argc, char** argv) {
 
   std::printf("\npeak memory of a fresh process that reads, imports and merges the file into an empty log\n");
   for (const char* mode : {"one", "two"}) {
-    std::istringstream out(run_capture({"/proc/self/exe", "--child", path, mode}));
+    std::istringstream out(bench::run_capture({"/proc/self/exe", "--child", path, mode}));
     double peak = 0, file = 0;
     if (!(out >> peak >> file) || file <= 0) {
       std::fprintf(stderr, "the child gave no figures\n");
