@@ -4,6 +4,7 @@
 // several cores keep more of those reads in flight. Small inputs stay on the calling thread.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <system_error>
@@ -17,11 +18,16 @@ namespace quiravel {
 inline constexpr std::size_t cards_per_thread = 8192;
 inline constexpr std::size_t log_entries_per_thread = 4 * cards_per_thread;
 
+// The most threads one loop is split over. The benchmarks lower it to 1 to show what a rebuild
+// costs where no second core is free.
+inline std::atomic<std::size_t> max_loop_threads{4};
+
 // How many ranges `for_each_range` splits `count` items into: one per `min_per_thread` items,
-// at most four and at most one per core.
+// at most `max_loop_threads` and at most one per core.
 inline std::size_t range_count(std::size_t count, std::size_t min_per_thread) noexcept {
   const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-  return std::min<std::size_t>({cores, 4, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_thread))});
+  const std::size_t limit = std::max<std::size_t>(1, max_loop_threads.load(std::memory_order_relaxed));
+  return std::min<std::size_t>({cores, limit, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_thread))});
 }
 
 // Calls `body(part, first, last)` for `range_count` consecutive ranges that together cover
