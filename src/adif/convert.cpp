@@ -57,6 +57,7 @@ NameWords words_of(std::string_view name) noexcept {
 
 struct NameEntry {
   NameWords words;
+  NameWords letters;  // bit 5 of each byte that holds a letter: where a lower-case form may differ
   std::size_t size = 0;
   Field field = FieldCount;
 };
@@ -65,7 +66,9 @@ const std::array<NameEntry, name_slots> name_table = [] {
   std::array<NameEntry, name_slots> table{};
   for (unsigned f = 0; f < FieldCount; ++f) {
     const std::string_view name = field_names[f];
-    table[name_slot(name)] = NameEntry{words_of(name), name.size(), static_cast<Field>(f)};
+    std::string letters(name.size(), '\0');
+    for (std::size_t k = 0; k < name.size(); ++k) letters[k] = name[k] >= 'A' && name[k] <= 'Z' ? 0x20 : 0;
+    table[name_slot(name)] = NameEntry{words_of(name), words_of(letters), name.size(), static_cast<Field>(f)};
   }
   return table;
 }();
@@ -79,28 +82,17 @@ Field classify(std::string_view name) noexcept {
   return (w.head == e.words.head && w.tail == e.words.tail) ? e.field : FieldCount;
 }
 
-// The same for a name as written, letters in any case. Clearing bit 5 of every byte turns the
-// lower-case letters into capitals and leaves capitals and "_" alone; the only other byte it
-// could turn into one of those is DEL (into "_"), which the exact check after a match rules out.
+// The same for a name as written, letters in any case: the name may differ from the field's
+// only in bit 5 of its letters (which is all that tells "a" from "A"), and nowhere else.
 Field classify_any_case(std::string_view name) noexcept {
   if (name.size() < 4 || name.size() > 12) return FieldCount;
-  constexpr std::uint64_t fold = 0xDFDFDFDFDFDFDFDFull;
-  const auto slot = [&] {
-    const auto second = static_cast<unsigned char>(name[1] & 0xDF);
-    const auto last = static_cast<unsigned char>(name.back() & 0xDF);
-    return (second + last * 13u + name.size() * 5u) & (name_slots - 1);
-  };
-  const NameEntry& e = name_table[slot()];
+  const auto second = static_cast<unsigned char>(name[1] & 0xDF);
+  const auto last = static_cast<unsigned char>(name.back() & 0xDF);
+  const NameEntry& e = name_table[(second + last * 13u + name.size() * 5u) & (name_slots - 1)];
   if (e.size != name.size()) return FieldCount;
-  NameWords w = words_of(name);
-  w.head &= fold;
-  w.tail &= fold;
-  if (w.head != e.words.head || w.tail != e.words.tail) return FieldCount;
-  const std::string_view want = field_names[e.field];
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    if (ascii_upper(name[k]) != want[k]) return FieldCount;
-  }
-  return e.field;
+  const NameWords w = words_of(name);
+  const bool same = ((w.head ^ e.words.head) & ~e.letters.head) == 0 && ((w.tail ^ e.words.tail) & ~e.letters.tail) == 0;
+  return same ? e.field : FieldCount;
 }
 
 using Values = std::string_view[FieldCount];
