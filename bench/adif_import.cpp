@@ -1,4 +1,5 @@
-// ADIF log import, bytes to a list of contacts, of three 200,000-contact logs (adif_logs.hpp):
+// ADIF log import, bytes to the lists of contacts that a merge takes (read_adif_qso_batches),
+// of three 200,000-contact logs (adif_logs.hpp):
 // one as desktop logging programs write it, a lean lower-case digital-mode log, and a mixed log
 // gathered from several kinds of programs. Speed and peak memory are measured in a fresh child
 // process that only reads the file and imports it, so the generator does not count; the same
@@ -52,17 +53,17 @@ int import_child(const std::string& path) {
   std::size_t contacts = 0;
   long with_contacts = 0;
   {
-    const std::vector<Qso> qsos = read_adif_qsos(bytes);
-    contacts = qsos.size();
+    const QsoBatches qsos = read_adif_qso_batches(bytes);
+    for (const auto& batch : qsos) contacts += batch.size();
     with_contacts = current_rss_bytes();
     bench::keep(qsos);
   }
   const long peak = bench::peak_rss_bytes();
-  // The list is freed after the clock stops: the import hands it on, it does not free it.
-  std::vector<std::vector<Qso>> kept;
+  // The lists are freed after the clock stops: the import hands them on, it does not free them.
+  std::vector<QsoBatches> kept;
   const bench::Timing t = bench::time_runs(7, [&] {
     kept.clear();
-    kept.push_back(read_adif_qsos(bytes));
+    kept.push_back(read_adif_qso_batches(bytes));
   });
   std::printf("%.6f %.6f %zu %ld %ld %ld %ld\n", t.best, t.median, contacts, base, with_file, with_contacts, peak);
   return 0;

@@ -55,11 +55,11 @@ std::size_t plain_merge(std::vector<LogEntry>& log, std::vector<Qso> qsos, bool 
 
 int child(const std::string& path, const std::string& mode) {
   std::size_t file_size = 0;
-  std::vector<Qso> qsos;
+  QsoBatches qsos;
   {
     const std::string bytes = bench::read_file(path);
     file_size = bytes.size();
-    qsos = read_adif_qsos(bytes);
+    qsos = read_adif_qso_batches(bytes);
   }
   AccountData data;
   if (mode == "one") {

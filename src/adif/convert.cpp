@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "adif/scanner.hpp"
+#include "model/parallel.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -258,13 +259,81 @@ class QsoSink {
   std::string latin1_[FieldCount];
 };
 
+// Bytes of input for each thread of an import; a smaller input stays on the calling thread.
+constexpr std::size_t bytes_per_stretch = std::size_t{4} << 20;
+// An import, a one-off that runs without the shared lock, may use twice the threads of a
+// rebuild: writing the contacts' fresh memory is much of its work, and more threads take it on.
+constexpr std::size_t import_thread_scale = 2;
+
+// Where the later stretches of a large input may begin: the "<" of the first "<EOR>" (any
+// case) from each even split point on. Only a guess: the text may lie inside a field's data,
+// which the scan of the stretch before finds out.
+std::vector<std::size_t> stretch_syncs(std::string_view bytes, std::size_t parts) {
+  std::vector<std::size_t> syncs;
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < parts; ++k) {
+    at = std::max(at, bytes.size() / parts * k);
+    for (;; ++at) {
+      const void* lt = at < bytes.size() ? std::memchr(bytes.data() + at, '<', bytes.size() - at) : nullptr;
+      if (lt == nullptr) return syncs;
+      at = static_cast<std::size_t>(static_cast<const char*>(lt) - bytes.data());
+      if (bytes.size() - at >= 5 && (bytes[at + 1] | 0x20) == 'e' && (bytes[at + 2] | 0x20) == 'o' &&
+          (bytes[at + 3] | 0x20) == 'r' && bytes[at + 4] == '>') {
+        break;
+      }
+    }
+    syncs.push_back(at);
+    at += 5;
+  }
+  return syncs;
+}
+
 }  // namespace
 
+QsoBatches read_adif_qso_batches(std::string_view bytes) {
+  const std::size_t parts = range_count(bytes.size(), bytes_per_stretch, import_thread_scale);
+  const std::vector<std::size_t> syncs = parts > 1 ? stretch_syncs(bytes, parts) : std::vector<std::size_t>{};
+  const std::size_t count = syncs.size() + 1;
+
+  // Each stretch is guessed to begin just after an <EOR>, and read on its own thread. The scan of
+  // a stretch goes on until it reads an <EOR> exactly where a later stretch begins: that
+  // stretch's contacts follow on. A stretch it passed by (the guess was wrong) is dropped, its
+  // bytes having been read by the stretch before.
+  std::vector<std::vector<Qso>> stretches(count);
+  std::vector<std::size_t> next(count, count);
+  for_each_range(count, 1, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const std::size_t from = k == 0 ? 0 : syncs[k - 1] + 5;
+      const std::size_t to = k + 1 < count ? syncs[k] : bytes.size();
+      stretches[k].reserve(expected_records(bytes.substr(from, to - from)));
+      QsoSink sink(stretches[k]);
+      adif_scan::Scanner<QsoSink> scanner(bytes, sink);
+      scanner.watch(syncs.data() + k, syncs.size() - k);
+      next[k] = k + 1 + scanner.run_stretch(from);
+    }
+  }, import_thread_scale);
+  QsoBatches batches;
+  for (std::size_t k = 0; k < count; k = next[k]) {
+    if (!stretches[k].empty()) batches.push_back(std::move(stretches[k]));
+  }
+  return batches;
+}
+
 std::vector<Qso> read_adif_qsos(std::string_view bytes) {
+  QsoBatches batches = read_adif_qso_batches(bytes);
+  if (batches.size() == 1) return std::move(batches.front());
+  return join_batches(std::move(batches));
+}
+
+std::vector<Qso> join_batches(QsoBatches batches) {
+  std::size_t total = 0;
+  for (const std::vector<Qso>& b : batches) total += b.size();
   std::vector<Qso> qsos;
-  qsos.reserve(expected_records(bytes));
-  QsoSink sink(qsos);
-  adif_scan::scan(bytes, sink);
+  qsos.reserve(total);
+  for (std::vector<Qso>& b : batches) {
+    qsos.insert(qsos.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+    std::vector<Qso>().swap(b);  // let each batch go as soon as it is moved over
+  }
   return qsos;
 }
 

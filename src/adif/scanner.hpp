@@ -73,11 +73,34 @@ class Scanner {
  public:
   Scanner(std::string_view in, Sink& sink) noexcept : in_(in), sink_(sink) {}
 
-  void run() {
+  // Scans from the start of the input to its end.
+  void run() { run_from(0); }
+
+  // For `run_stretch`: the places where the following stretches of the input begin (the "<" of
+  // an <EOR> tag each), ascending.
+  void watch(const std::size_t* syncs, std::size_t count) noexcept {
+    syncs_ = syncs;
+    sync_count_ = count;
+    next_sync_ = 0;
+    sync_ = count > 0 ? syncs[0] : npos;
+  }
+
+  // Scans from `from`, where a record starts afresh (just after an <EOR>), until the end of the
+  // input or until it has read an <EOR> tag at one of the watched places; returns the number of
+  // that place in the watch list, or the list's length at the end of the input. A watched place
+  // that the scan passes by (it lay inside a field's data) is no place where a record starts,
+  // and the scan goes on.
+  std::size_t run_stretch(std::size_t from) {
+    run_from(from);
+    return stopped_ ? next_sync_ : sync_count_;
+  }
+
+ private:
+  void run_from(std::size_t from) {
     const char* const base = in_.data();
     const std::size_t n = in_.size();
-    std::size_t i = 0;
-    while (i < n) {      // Reading ahead by hand: measured a fifth faster than the hardware's own prefetching.
+    std::size_t i = from;
+    while (i < n && !stopped_) {      // Reading ahead by hand: measured a fifth faster than the hardware's own prefetching.
       if (n - i > 2048) __builtin_prefetch(base + i + 2048);
       TagShape shape;
       std::size_t near = 0;
@@ -96,7 +119,6 @@ class Scanner {
     }
   }
 
- private:
   // The position of the next "<" at or after i, or the input size. In a log the next tag
   // usually follows within a few bytes, after a space or a line break.
   std::size_t next_lt(std::size_t i) const noexcept {
@@ -108,8 +130,15 @@ class Scanner {
     return lt == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lt) - in_.data());
   }
 
+  // Moves past the watched places that lie before the tag at p.
+  void pass_syncs(std::size_t p) noexcept {
+    while (next_sync_ < sync_count_ && syncs_[next_sync_] < p) ++next_sync_;
+    sync_ = next_sync_ < sync_count_ ? syncs_[next_sync_] : npos;
+  }
+
   // Handles the tag at p; returns where scanning goes on.
   __attribute__((always_inline)) std::size_t tag(std::size_t p, const TagShape& shape) {
+    if (p > sync_) pass_syncs(p);
     // Plain views: the positions come from the scan and lie inside the input.
     const std::string_view text(in_.data() + p + 1, shape.close);
     const std::size_t g = p + 1 + shape.close;
@@ -123,6 +152,7 @@ class Scanner {
       }
       if (last == 'r') {
         sink_.end_record();
+        stopped_ = p == sync_;
         return g + 1;
       }
     }
@@ -152,6 +182,11 @@ class Scanner {
 
   std::string_view in_;
   Sink& sink_;
+  const std::size_t* syncs_ = nullptr;
+  std::size_t sync_count_ = 0;
+  std::size_t next_sync_ = 0;
+  std::size_t sync_ = npos;  // the next watched place
+  bool stopped_ = false;
 };
 
 template <class Sink>

@@ -24,17 +24,21 @@ std::uint64_t key_hash(std::string_view key) noexcept { return std::hash<std::st
 // The distinct match keys of a list of contacts, numbered in the order they first come.
 class ContactKeys {
  public:
-  explicit ContactKeys(const std::vector<Qso>& qsos) {
-    if (qsos.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many contacts");
-    group_.reserve(qsos.size());
+  explicit ContactKeys(const QsoBatches& batches) {
+    std::size_t total = 0;
+    for (const std::vector<Qso>& b : batches) total += b.size();
+    if (total >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many contacts");
+    group_.reserve(total);
     std::size_t capacity = 16;
-    while (capacity < qsos.size() * 2) capacity *= 2;
+    while (capacity < total * 2) capacity *= 2;
     slots_.assign(capacity, Slot{});
     std::string key;
-    for (const Qso& q : qsos) {
-      key.clear();
-      append_qso_match_key(key, q);
-      group_.push_back(insert(key, key_hash(key)));
+    for (const std::vector<Qso>& b : batches) {
+      for (const Qso& q : b) {
+        key.clear();
+        append_qso_match_key(key, q);
+        group_.push_back(insert(key, key_hash(key)));
+      }
     }
   }
 
@@ -129,34 +133,49 @@ void fill(LogEntry& e, Contact&& q, bool in_outbox) {
 // Merges the contacts in order into `log`, whose entries `target` points at; a contact whose key
 // is new is appended (moved, or copied when `copy`) and later ones with its key fill it.
 std::size_t merge_in_order(std::vector<LogEntry>& log, const ContactKeys& keys, std::vector<std::size_t>& target,
-                           std::vector<Qso>& qsos, bool in_outbox, bool copy) {
+                           QsoBatches& batches, bool in_outbox, bool copy) {
   std::size_t fresh = 0;
   for (const std::size_t t : target) fresh += t == none ? 1 : 0;
   log.reserve(log.size() + fresh);
   std::size_t added = 0;
-  for (std::size_t i = 0; i < qsos.size(); ++i) {
-    std::size_t& t = target[keys.group()[i]];
-    if (t != none) {
-      if (copy) {
-        fill(log[t], std::as_const(qsos[i]), in_outbox);
-      } else {
-        fill(log[t], std::move(qsos[i]), in_outbox);
+  std::size_t i = 0;
+  for (std::vector<Qso>& batch : batches) {
+    for (Qso& q : batch) {
+      std::size_t& t = target[keys.group()[i++]];
+      if (t != none) {
+        if (copy) {
+          fill(log[t], std::as_const(q), in_outbox);
+        } else {
+          fill(log[t], std::move(q), in_outbox);
+        }
+        continue;
       }
-      continue;
+      log.push_back(LogEntry{copy ? q : std::move(q), in_outbox});
+      t = log.size() - 1;
+      ++added;
     }
-    log.push_back(LogEntry{copy ? qsos[i] : std::move(qsos[i]), in_outbox});
-    t = log.size() - 1;
-    ++added;
+    // Moved over: what is left of the batch goes at once.
+    if (!copy) std::vector<Qso>().swap(batch);
   }
   return added;
+}
+
+QsoBatches one_batch(std::vector<Qso> qsos) {
+  QsoBatches batches;
+  batches.push_back(std::move(qsos));
+  return batches;
 }
 
 }  // namespace
 
 std::size_t merge_log_qsos(AccountData& data, std::vector<Qso> qsos, bool in_outbox) {
-  const ContactKeys keys(qsos);
+  return merge_log_qsos(data, one_batch(std::move(qsos)), in_outbox);
+}
+
+std::size_t merge_log_qsos(AccountData& data, QsoBatches batches, bool in_outbox) {
+  const ContactKeys keys(batches);
   std::vector<std::size_t> target = log_positions(data.log, keys);
-  return merge_in_order(data.log, keys, target, qsos, in_outbox, false);
+  return merge_in_order(data.log, keys, target, batches, in_outbox, false);
 }
 
 std::size_t merge_log_records(AccountData& data, const std::vector<AdifRecord>& records, bool in_outbox) {
@@ -169,8 +188,12 @@ std::size_t merge_log_records(AccountData& data, const std::vector<AdifRecord>& 
 }
 
 PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox) {
+  return prepare_log_merge(log, one_batch(std::move(qsos)), in_outbox);
+}
+
+PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox) {
   PreparedLogMerge merge;
-  merge.contacts_ = std::move(qsos);
+  merge.contacts_ = std::move(batches);
   const ContactKeys keys(merge.contacts_);
   std::vector<std::size_t> target = log_positions(log, keys);
   std::size_t fresh = 0;

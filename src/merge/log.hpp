@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "adif/convert.hpp"
 #include "adif/reader.hpp"
 #include "model/keys.hpp"
 #include "model/records.hpp"
@@ -15,6 +16,8 @@ namespace quiravel {
 // Costs one match key per log entry and per contact, and one probe each; the keys of the log
 // are looked up among the contacts' keys, so a small batch into a large log stays cheap.
 std::size_t merge_log_qsos(AccountData& data, std::vector<Qso> qsos, bool in_outbox);
+// The same with the lists of a large import (read_adif_qso_batches), one after the other.
+std::size_t merge_log_qsos(AccountData& data, QsoBatches batches, bool in_outbox);
 // The same with the usable records of an ADIF answer, converted in order.
 std::size_t merge_log_records(AccountData& data, const std::vector<AdifRecord>& records, bool in_outbox);
 
@@ -34,19 +37,21 @@ class PreparedLogMerge {
 
   std::size_t appended() const noexcept { return appended_; }
   // The contacts, as they were given, for the fallback of step 2.
-  std::vector<Qso> take_contacts() && { return std::move(contacts_); }
+  QsoBatches take_contacts() && { return std::move(contacts_); }
 
  private:
-  friend PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox);
+  friend PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox);
   friend std::vector<LogEntry> apply_log_merge(std::vector<LogEntry>& log, PreparedLogMerge&& merge);
 
   std::vector<LogEntry> merged_;
-  std::vector<Qso> contacts_;
+  QsoBatches contacts_;
   std::size_t appended_ = 0;
 };
 
-// Works out the merge of `qsos` into a copy of `log`; the log itself is only read.
+// Works out the merge of `qsos` (or of the lists of a large import) into a copy of `log`; the
+// log itself is only read.
 PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox);
+PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox);
 
 // Puts the merged log in place of `log`, which must still be the log the merge was prepared
 // from; returns the old log, to be freed outside the lock.

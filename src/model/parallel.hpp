@@ -23,21 +23,21 @@ inline constexpr std::size_t log_entries_per_thread = 4 * cards_per_thread;
 inline std::atomic<std::size_t> max_loop_threads{4};
 
 // How many ranges `for_each_range` splits `count` items into: one per `min_per_thread` items,
-// at most `max_loop_threads` and at most one per core.
-inline std::size_t range_count(std::size_t count, std::size_t min_per_thread) noexcept {
+// at most `max_loop_threads` times `scale` and at most one per core.
+inline std::size_t range_count(std::size_t count, std::size_t min_per_thread, std::size_t scale = 1) noexcept {
   const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-  const std::size_t limit = std::max<std::size_t>(1, max_loop_threads.load(std::memory_order_relaxed));
+  const std::size_t limit = std::max<std::size_t>(1, max_loop_threads.load(std::memory_order_relaxed) * scale);
   return std::min<std::size_t>({cores, limit, std::max<std::size_t>(1, count / std::max<std::size_t>(1, min_per_thread))});
 }
 
-// Calls `body(part, first, last)` for `range_count` consecutive ranges that together cover
+// Calls `body(part, first, last)` for `range_count(count, min_per_thread, scale)` consecutive ranges that together cover
 // [0, count) in order, each on its own thread (the calling thread takes part 0, and any part
 // whose thread the system refuses), and returns when all are done. `body` must only write to
 // what its own part owns. An exception thrown by a part (running out of memory) is thrown
 // again here once every part has ended.
 template <class Body>
-void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body) {
-  const std::size_t parts = range_count(count, min_per_thread);
+void for_each_range(std::size_t count, std::size_t min_per_thread, Body&& body, std::size_t scale = 1) {
+  const std::size_t parts = range_count(count, min_per_thread, scale);
   const std::size_t step = (count + parts - 1) / std::max<std::size_t>(1, parts);
   std::vector<std::exception_ptr> failures(parts);
   const auto range = [&](std::size_t part) {

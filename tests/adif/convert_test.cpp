@@ -194,5 +194,40 @@ TEST(AdifConvert, ImportAgreesWithTheRecords) {
   }
 }
 
+// A large import is read in stretches on several threads, each guessed to begin after the
+// first "<eor>" text past a split point (the middle, for this size). When that text lies inside
+// a field, the guess is wrong and the stretch is dropped; when it is a real <EOR>, the stretch's
+// contacts follow on. Either way they come out all, once, in order.
+TEST(AdifConvert, LargeImportInStretches) {
+  for (const bool text_inside_fields : {false, true}) {
+    SCOPED_TRACE(text_inside_fields);
+    std::string input = "<ADIF_VER:5>3.1.4<EOH>\n";
+    const std::string filler(200, '.');
+    std::size_t records = 0;
+    while (input.size() < (std::size_t{9} << 20)) {
+      const std::string call = "K" + std::to_string(records++);
+      input += "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>20240101<COMMENT:200>" + filler;
+      input += text_inside_fields ? "<NOTES:210>" + filler + "said <eor>" : std::string();
+      input += "<eor>\n";
+    }
+    // Spaces after the last record move the middle until the first "<eor>" after it is the one
+    // wanted: inside a field, or a real one.
+    const auto inside_field = [&input] {
+      const std::size_t at = input.find("<eor>", input.size() / 2);
+      return at >= 5 && input.compare(at - 5, 5, "said ") == 0;
+    };
+    while (inside_field() != text_inside_fields) input += "  ";
+
+    std::vector<Qso> expected;
+    for (const AdifRecord& r : parse_adif(input)) {
+      if (std::optional<Qso> q = adif_record_to_qso(r)) expected.push_back(std::move(*q));
+    }
+    ASSERT_EQ(expected.size(), records);
+    const QsoBatches batches = read_adif_qso_batches(input);
+    for (const auto& b : batches) EXPECT_FALSE(b.empty());
+    EXPECT_EQ(join_batches(batches), expected);
+  }
+}
+
 }  // namespace
 }  // namespace quiravel

@@ -157,8 +157,16 @@ TEST(LogMerge, LargeMergesFollowThePlainRules) {
     EXPECT_EQ(merge_log_qsos(one_step, contacts, in_outbox), expected_added);
     EXPECT_TRUE(one_step.log == expected);
 
+    // The lists of a large import, one after the other, merge as one list.
+    AccountData from_batches;
+    from_batches.log = log;
+    QsoBatches batches(3);
+    for (std::size_t i = 0; i < contacts.size(); ++i) batches[i * 3 / contacts.size()].push_back(contacts[i]);
+    EXPECT_EQ(merge_log_qsos(from_batches, batches, in_outbox), expected_added);
+    EXPECT_TRUE(from_batches.log == expected);
+
     std::vector<LogEntry> live = log;
-    PreparedLogMerge prepared = prepare_log_merge(live, contacts, in_outbox);
+    PreparedLogMerge prepared = prepare_log_merge(live, std::move(batches), in_outbox);
     EXPECT_TRUE(live == log);  // only read
     EXPECT_EQ(prepared.appended(), expected_added);
     const std::vector<LogEntry> old = apply_log_merge(live, std::move(prepared));
