@@ -14,6 +14,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_util.hpp"
@@ -134,6 +136,22 @@ void measure(const char* label, const CountryTable& table, const std::vector<Car
     bench::keep(card_countries_from(cards, answers, fresh));
   });
   bench::report_timing(what, whole, 1e3, "ms", "< 20 ms", whole.median * 1e3 < 20.0);
+
+  // About as the step was before, for a comparison in the same run: a standard hash map of
+  // views into the log made again at every data change, and the cards on one thread.
+  std::snprintf(what, sizeof what, "%s: whole step as before (map of views, one thread)", label);
+  max_loop_threads = 1;
+  const bench::Timing as_before = bench::time_runs(15, [&] {
+    std::unordered_map<std::string_view, std::string_view> views;
+    views.reserve(log.size());
+    for (const LogEntry& e : log) {
+      if (!e.qso.country.empty()) views.insert_or_assign(e.qso.call, e.qso.country);
+    }
+    bench::keep(views);
+    bench::keep(lookup_card_countries(cards, &table, map));
+  });
+  max_loop_threads = 4;
+  bench::report_timing(what, as_before, 1e3, "ms", "(before)", true);
 
   std::size_t from_log = 0;
   for (const auto& s : lookup_card_countries(cards, &table, map)) from_log += s.rfind("Log country", 0) == 0 ? 1 : 0;
