@@ -45,7 +45,8 @@ std::vector<std::size_t> image_queue_candidates(const std::vector<Card>& cards, 
 void refill_auto_queue(Locked& state);
 
 // The country of every card, in card order; rebuilt only when the data version moved or the
-// number of cards changed. The list handed out is never changed afterwards.
+// number of cards changed. The list handed out is never changed afterwards. The log's
+// call-to-country map it needs is kept until the log version or the log's length changes.
 std::shared_ptr<const CardCountries> cached_card_countries(Locked& state);
 
 // Whether eQSL refused card images to the active account: no image job is chosen then (the

@@ -137,6 +137,7 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
   }
   for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
   st.data_version += 1;
+  st.log_version += 1;
   st.archive_dirty = true;
 
   if (report.added == 0 && report.total == 0 && tied == 0 && sent > 0) {

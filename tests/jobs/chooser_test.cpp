@@ -382,6 +382,38 @@ TEST_F(Chooser, DownloadCandidatesFilterAndOrder) {
   EXPECT_EQ(grown->size(), 6u);
 }
 
+// Most data changes are of cards; the log's call-to-country map is made again only when the
+// log changed: its version moved, or its length changed without it.
+TEST_F(Chooser, CardCountriesKeepTheLogMapUntilTheLogChanges) {
+  CoreState s = base_state();
+  auto& d = s.account_data.edit();
+  d.cards = {card(qso("JA1A", make_date_time(2024, 1, 3)))};
+  LogEntry e;
+  e.qso = qso("JA1A", make_date_time(2024, 1, 1));
+  e.qso.country = "Japan";
+  d.log = {e};
+  start(std::move(s));
+  Locked st = lock();
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Japan"}));
+  const auto map = st->log_countries.map;
+
+  st->account_data.edit().cards.push_back(card(qso("JA1B", make_date_time(2024, 1, 4))));
+  st->data_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Japan", ""}));
+  EXPECT_EQ(st->log_countries.map, map);
+
+  st->account_data.edit().log[0].qso.country = "Nippon";
+  st->data_version += 1;
+  st->log_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Nippon", ""}));
+  EXPECT_NE(st->log_countries.map, map);
+
+  e.qso.call = "JA1B";
+  st->account_data.edit().log.push_back(e);
+  st->data_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Nippon", "Japan"}));
+}
+
 // The candidates are kept between calls, so an idle worker with nothing left to fetch does not
 // go over every card in each cycle; the data version, the card countries and the filter each
 // make them be worked out again.

@@ -200,10 +200,12 @@ TEST_F(ListJobs, OutboxRead) {
   start(std::move(s));
   // One record without a call counts as received but makes no contact.
   client->logs.push_back(adif_of({a, b, c}) + "<QSO_DATE:8>20240101 <EOR>\r\n");
+  const std::uint64_t log_version = lock()->log_version;
   lock()->outbox_requested = true;
   ASSERT_TRUE(run_next_job());
   Locked st = lock();
   EXPECT_EQ(st->status_line->text, "Outbox letto: 4 QSO, 2 nuovi nel tuo log.");
+  EXPECT_GT(st->log_version, log_version);  // the card countries make the log's map again
   ASSERT_EQ(st->account_data->log.size(), 3u);
   EXPECT_TRUE(st->account_data->log[0].in_outbox);
   EXPECT_TRUE(st->account_data->log[2].in_outbox);
