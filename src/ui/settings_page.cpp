@@ -62,6 +62,14 @@ void draw_images_folder_section(App& app, Locked& state, Opener& opener) {
   draw_images_folder_row(folder, app, opener);
 }
 
+// A word between the fields of a row, on the fields' text line.
+void row_word(std::string_view shown, ImU32 colour = palette::text) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  ImGui::PopStyleColor();
+}
+
 int as_int(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1000)); }
 std::uint32_t as_u32(int v) { return static_cast<std::uint32_t>(std::max(v, 0)); }
 
@@ -70,8 +78,7 @@ void draw_batch_row(Rules& rules) {
   int every = as_int(rules.every_hours);
   drag_int("blocco", batch, 20, 300, 5.0f);
   ImGui::SameLine();
-  ImGui::AlignTextToFramePadding();
-  label(tr("ogni"));
+  row_word(tr("ogni"));
   ImGui::SameLine();
   drag_int("ore", every, 1, 24, 0.25f, tr(" ore"));
   ImGui::SameLine();
@@ -87,16 +94,15 @@ void draw_window_hours_row(Rules& rules) {
   ImGui::BeginDisabled(!rules.use_window);
   int from = as_int(rules.from % 24);
   int to = as_int(rules.to % 24);
-  ImGui::AlignTextToFramePadding();
-  label(tr("Dalle"));
+  row_word(tr("Dalle"));
   ImGui::SameLine();
   drag_int("dalle", from, 0, 23, 0.25f, ":00");
   ImGui::SameLine();
-  label(tr("alle"));
+  row_word(tr("alle"));
   ImGui::SameLine();
   drag_int("alle", to, 0, 23, 0.25f, ":00");
   ImGui::SameLine();
-  muted_label("ora del PC");
+  row_word(tr("ora del PC"), palette::muted);
   ImGui::EndDisabled();
   if (rules.use_window) {
     rules.from = as_u32(from);
