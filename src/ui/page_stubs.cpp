@@ -32,6 +32,4 @@ void draw_images_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_p
 
 void draw_gallery_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Gallery); }
 
-void draw_settings_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::SettingsPage); }
-
 }  // namespace quiravel
