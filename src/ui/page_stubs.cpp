@@ -1,18 +1,28 @@
 #include "ui/page_stubs.hpp"
 
+#include "core/state_files.hpp"
+#include "demo/demo.hpp"
+#include "i18n/domain_texts.hpp"
+#include "i18n/tr.hpp"
 #include "widgets/format.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/palette.hpp"
 #include "widgets/text.hpp"
 #include "widgets/widgets.hpp"
 
 namespace quiravel {
 
-void draw_page_header(Page page) { quiravel::page_header(page_label(page), page_subtitle(page), {}); }
+void draw_connect_account_card(App& /*app*/, Locked& /*state*/) {
+  hint_label(service_login_hint_text);
+  vertical_space(6.0f);
+}
 
-void draw_card_list_page(CardPage page, App& /*app*/, Locked& /*state*/, Instant /*now*/,
-                         const std::array<std::string_view, card_group_count>& /*chip_labels*/,
-                         const GroupCounts& /*counts*/, TableIndex /*table*/,
-                         const std::vector<LogMatch>& /*log_matches*/, const std::vector<SwlMatch>& /*swl_matches*/) {
-  draw_page_header(static_cast<Page>(page));
+void draw_pace_rules_box(Locked& state, Instant now) {
+  label(tr("Come rispetta i tempi di eQSL"), {FontFamily::Semi, 17.0f, palette::text});
+  if (button(tr("Prova con dati di esempio")).clicked) {
+    save_dirty_state(state);
+    open_sample_data(state, now);
+  }
 }
 
 void show_card_detail_panel(App& /*app*/, Locked& state, std::size_t card, const std::vector<LogMatch>& /*log_matches*/,
@@ -24,14 +34,14 @@ void show_card_detail_panel(App& /*app*/, Locked& state, std::size_t card, const
   label(format_qso_when(q), {FontFamily::Num, 14.0f, palette::muted});
 }
 
-void draw_log_page(App& /*app*/, Locked& /*state*/, Instant /*now*/, const std::vector<LogAnswer>& /*answers*/) {
-  draw_page_header(Page::LogPage);
+void draw_log_page(App& /*app*/, Locked& state, Instant now, const std::vector<LogAnswer>& /*answers*/) {
+  draw_page_header(Page::LogPage, *state, now);
 }
 
-void draw_images_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Downloads); }
+void draw_images_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Downloads, *state, now); }
 
-void draw_gallery_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Gallery); }
+void draw_gallery_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Gallery, *state, now); }
 
-void draw_settings_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::SettingsPage); }
+void draw_settings_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::SettingsPage, *state, now); }
 
 }  // namespace quiravel
