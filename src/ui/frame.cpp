@@ -15,6 +15,7 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
 #include "ui/group_counts.hpp"
 #include "ui/nav_panel.hpp"

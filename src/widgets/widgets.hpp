@@ -59,15 +59,20 @@ Response chip(bool selected, std::string_view italian, std::optional<std::uint64
 Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 // A small coloured tag: tr(text) in `semi` 12; reacts to hovering only.
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill);
+// The same with a text that is already translated (a label made with trf).
+Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill);
 
 // The program's check box. tr(label) is shown (may be empty: a 22 x 26 box alone) and tr(name)
 // is the accessible name; a click flips `value` and marks the response changed.
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name);
+// The same with a label and a name that are shown as given (a row's match key as its name).
+Response checkbox_shown(bool& value, std::string_view shown_label, std::string_view shown_name);
 
 // The pixel sizes of the self-drawn widgets, for laying them out before drawing them.
 ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count);
 ImVec2 badge_size(std::string_view italian);
+ImVec2 badge_shown_size(std::string_view shown);
 ImVec2 checkbox_size(std::string_view italian_label, float available_width);
 ImVec2 button_size(std::string_view shown);          // plain button
 ImVec2 primary_button_size(std::string_view shown);
