@@ -191,13 +191,24 @@ class WinHttpTransport final : public HttpTransport {
       return Failure::Transport;
     }
     out.status = static_cast<long>(status);
+    out.body_end = body_end_of(req.get());
     return read_body(req.get(), deadline, out.body);
+  }
+
+  // How the answer marks the end of its body: a declared length or chunks, else the close.
+  static HttpOutcome::BodyEnd body_end_of(HINTERNET req) {
+    if (content_length(req)) return HttpOutcome::BodyEnd::Framed;
+    const std::wstring coding = header_text(req, WINHTTP_QUERY_TRANSFER_ENCODING);
+    return coding.find(L"chunked") != std::wstring::npos ? HttpOutcome::BodyEnd::Framed : HttpOutcome::BodyEnd::Close;
   }
 
   Failure read_body(HINTERNET req, std::chrono::steady_clock::time_point deadline, std::string& body) {
     BodySink sink(body, settings_.body_limit);
     if (!sink.start(header_text(req, WINHTTP_QUERY_CONTENT_ENCODING))) return Failure::Transport;
     const auto declared = content_length(req);
+    // A declared length lets the body grow once instead of doubling its way up (a compressed
+    // body grows past it, as it must).
+    if (declared) body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*declared, settings_.body_limit)));
     std::uint64_t received = 0;
     char buffer[65536];
     for (;;) {
