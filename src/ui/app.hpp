@@ -86,6 +86,9 @@ class App {
 
   // Not part of the record: a look-up memo of the frame.
   SelectedRowMemo selected_memo;
+  // How the thumbnail cache starts its loader: a thread that asks the window for a frame after
+  // each picture (the start-up step gives it the window's wake-up).
+  LoaderStart thumbnail_loader = loader_thread({});
 };
 
 }  // namespace quiravel

@@ -82,7 +82,7 @@ void App::update_frame(FrameContext& ctx) {
   draw_nav_panel(*this, state, now);
   end_panel();
   refresh_page_cache(page_cache, state);
-  if (thumbnails) upload_thumbnails(*thumbnails);
+  if (thumbnails) upload_thumbnails(*thumbnails, ctx.textures);
 
   const ImVec2 central_min{nav_panel_width, 0.0f};
   const bool arrows_free = !confirm_items && !viewer && !has_keyboard_focus();
