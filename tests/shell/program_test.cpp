@@ -103,6 +103,7 @@ Picture load_png(const fs::path& path) {
 
 constexpr std::array<unsigned char, 3> navy{0x11, 0x24, 0x3B};
 constexpr std::array<unsigned char, 3> page_background{0xEA, 0xEF, 0xF4};
+constexpr std::array<unsigned char, 3> viewer_background{0x0B, 0x13, 0x1F};
 
 struct ShotCase {
   const char* word;
@@ -124,8 +125,13 @@ TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
   const Picture p = load_png(png);
   ASSERT_EQ(p.width, c.width);
   ASSERT_EQ(p.height, c.height);
-  EXPECT_EQ(p.at(5, p.height - 5), navy);                // the navigation panel
-  EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);  // inside the page's margin
+  if (std::string_view(c.word) == "presentazione") {  // the slideshow covers the window
+    EXPECT_EQ(p.at(5, p.height - 5), viewer_background);
+    EXPECT_EQ(p.at(226 + 8, p.height - 8), viewer_background);
+  } else {
+    EXPECT_EQ(p.at(5, p.height - 5), navy);                   // the navigation panel
+    EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);  // inside the page's margin
+  }
   EXPECT_FALSE(fs::exists(dir / "dati"));  // a screenshot run creates no data folder of its own
 }
 
