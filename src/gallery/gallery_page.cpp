@@ -80,6 +80,7 @@ void draw_gallery_empty() {
   const float avail = ImGui::GetContentRegionAvail().x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - width) * 0.5f));
   label(shown, empty_look);
+  record_last_item(WidgetKind::Other, shown);
 }
 
 bool draw_gallery_no_images() {

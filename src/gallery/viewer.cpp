@@ -104,7 +104,10 @@ void draw_viewer_overlay(ViewerControls& c, GalleryFields& fields, const CoreSta
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  // In front of every page window drawn before it, but not of its own pace list while open.
+  if (!ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  }
   ImDrawList& painter = *ImGui::GetWindowDrawList();
   const float left = vp.Pos.x, top = vp.Pos.y, right = vp.Pos.x + vp.Size.x, bottom = vp.Pos.y + vp.Size.y;
   painter.AddRectFilled({left, top}, {right, bottom}, backdrop);
