@@ -6,8 +6,8 @@
 
 namespace quiravel {
 
-std::size_t ThumbKeyHash::operator()(const ThumbKey& k) const noexcept {
-  return std::hash<std::string>{}(k.path) ^ (std::size_t{k.size} * 0x9E3779B97F4A7C15ull);
+std::size_t ThumbKeyHash::operator()(ThumbKeyView k) const noexcept {
+  return std::hash<std::string_view>{}(k.path) ^ (std::size_t{k.size} * 0x9E3779B97F4A7C15ull);
 }
 
 ThumbnailCache::ThumbnailCache(const LoaderStart& start, ThumbnailLimits limits)
@@ -44,14 +44,15 @@ void ThumbnailCache::release(const TextureEntry& entry) noexcept {
 }
 
 ThumbState ThumbnailCache::request(std::string_view path, std::uint32_t size) {
-  ThumbKey key{std::string(path), size};
-  if (const auto it = textures_.find(key); it != textures_.end()) {
+  const ThumbKeyView view{path, size};
+  if (const auto it = textures_.find(view); it != textures_.end()) {
     it->second.last_use = frame_;
     if (it->second.failed()) return {ThumbStatus::Failed};
     return {ThumbStatus::Ready, it->second.texture, it->second.width, it->second.height};
   }
-  if (pending_.contains(key)) return {ThumbStatus::Loading};
+  if (pending_.contains(view)) return {ThumbStatus::Loading};
   if (!loader_started_) return {ThumbStatus::Failed};
+  ThumbKey key{std::string(path), size};
   {
     const std::lock_guard<std::mutex> lock(lists_->requests_lock);
     lists_->requests.push_back(ThumbRequest{key.path, size});

@@ -37,8 +37,24 @@ struct ThumbKey {
   std::uint32_t size = 0;
   friend bool operator==(const ThumbKey&, const ThumbKey&) = default;
 };
+// A key looked up without copying its path: tiles ask every frame.
+struct ThumbKeyView {
+  std::string_view path;
+  std::uint32_t size = 0;
+};
 struct ThumbKeyHash {
-  std::size_t operator()(const ThumbKey& k) const noexcept;
+  using is_transparent = void;
+  std::size_t operator()(ThumbKeyView k) const noexcept;
+  std::size_t operator()(const ThumbKey& k) const noexcept { return (*this)(ThumbKeyView{k.path, k.size}); }
+};
+struct ThumbKeyEqual {
+  using is_transparent = void;
+  static ThumbKeyView view(const ThumbKey& k) noexcept { return {k.path, k.size}; }
+  static ThumbKeyView view(ThumbKeyView k) noexcept { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return view(a).size == view(b).size && view(a).path == view(b).path;
+  }
 };
 
 enum class ThumbStatus : std::uint8_t { Ready, Loading, Failed };
@@ -62,7 +78,7 @@ struct TextureEntry {
   std::uint64_t bytes() const noexcept { return failed() ? 0 : std::uint64_t{width} * height * 4; }
 };
 
-using PendingThumbs = std::unordered_map<ThumbKey, std::uint64_t, ThumbKeyHash>;
+using PendingThumbs = std::unordered_map<ThumbKey, std::uint64_t, ThumbKeyHash, ThumbKeyEqual>;
 
 class ThumbnailCache {
  public:
@@ -82,7 +98,7 @@ class ThumbnailCache {
 
   std::uint64_t frame() const noexcept { return frame_; }
   bool loader_started() const noexcept { return loader_started_; }
-  const std::unordered_map<ThumbKey, TextureEntry, ThumbKeyHash>& textures() const noexcept { return textures_; }
+  const std::unordered_map<ThumbKey, TextureEntry, ThumbKeyHash, ThumbKeyEqual>& textures() const noexcept { return textures_; }
   const PendingThumbs& pending() const noexcept { return pending_; }
   std::uint64_t texture_bytes() const noexcept { return texture_bytes_; }
   ThumbnailLists& lists() noexcept { return *lists_; }
@@ -93,7 +109,7 @@ class ThumbnailCache {
   void release(const TextureEntry& entry) noexcept;
 
   std::shared_ptr<ThumbnailLists> lists_;
-  std::unordered_map<ThumbKey, TextureEntry, ThumbKeyHash> textures_;
+  std::unordered_map<ThumbKey, TextureEntry, ThumbKeyHash, ThumbKeyEqual> textures_;
   PendingThumbs pending_;
   ThumbnailLimits limits_;
   TextureFactory* factory_ = nullptr;  // the factory that made the textures held
