@@ -227,9 +227,15 @@ void draw_slideshow_start(std::span<const std::size_t> list, GalleryFields field
     open_viewer(fields.viewer, state, std::vector<std::size_t>(list.begin(), list.end()), 0,
                 fields.slideshow_interval, ImGui::GetTime());
   }
+  const float row_top = ImGui::GetItemRectMin().y;
+  const float row_height = ImGui::GetItemRectSize().y;
   ImGui::SameLine();
-  ImGui::AlignTextToFramePadding();
-  muted_label("Frecce per sfogliare, barra spaziatrice per fermare, Esc per uscire");
+  // The hint centred on the button's height, so the search box centres on the same line.
+  const std::string_view hint = tr("Frecce per sfogliare, barra spaziatrice per fermare, Esc per uscire");
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 size = text_size(hint, muted_look);
+  paint_text(*ImGui::GetWindowDrawList(), {at.x, row_top + std::floor((row_height - size.y) * 0.5f)}, hint, muted_look);
+  ImGui::Dummy({size.x, row_height});
   search_field(search);
 }
 
