@@ -13,6 +13,7 @@
 #include "large_account.hpp"
 #include "platform/memory_password_store.hpp"
 #include "ui/page_cache.hpp"
+#include "ui/table_steps.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main() {
   App large(large_core, std::nullopt, std::nullopt);
 
   std::printf("frame of the UI thread, nothing changed (no renderer)\n");
-  for (const Page page : {Page::ToConfirm, Page::Inbox, Page::LogPage, Page::Downloads}) {
+  for (const Page page : {Page::ToConfirm, Page::SwlReports, Page::Inbox, Page::LogPage, Page::Downloads}) {
     const std::string name(page_label(page));
     const double e = steady_frame_us(window, empty, *clocks, page);
     const double d = steady_frame_us(window, demo, *clocks, page);
@@ -86,5 +87,31 @@ int main() {
     bench::report(("  frame with the rebuild, " + std::string(page_label(page))).c_str(), changed * 1e3, "ms",
                   "(figure)", true);
   }
+
+  // The rows of "Posta in arrivo" (every card visible under its first chip) rebuilt once after
+  // the user changes the chip, the sort or the search; the page cache stays as it is.
+  std::printf("rebuild of the rows after a chip, sort or search change (50,000 cards)\n");
+  large.go_to_page(Page::Inbox);
+  window.frame(large, *clocks);
+  const struct {
+    const char* name;
+    void (*change)(App&, int);
+  } changes[] = {
+      {"  chip (Tutte <-> Senza immagine)", [](App& a, int i) { a.group_chips[1] = i % 2 == 0 ? 3 : 0; }},
+      {"  sort (band <-> call)", [](App& a, int i) { a.sort_states[1] = {i % 2 == 0 ? 2u : 0u, false}; }},
+      {"  sort (state label)", [](App& a, int i) { a.sort_states[1] = {5, i % 2 == 0}; }},
+      {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
+  };
+  for (const auto& c : changes) {
+    int round = 0;
+    const double t = bench::best_seconds(6, [&] {
+      c.change(large, round++);
+      Locked st = large_core->lock();
+      refresh_card_rows(large, *st, CardPage::Inbox);
+    });
+    bench::report(c.name, t * 1e3, "ms", "< 30 ms", t < 0.030);
+  }
+  large.search.clear();
+  large.group_chips[1] = 0;
   return 0;
 }

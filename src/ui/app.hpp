@@ -15,6 +15,7 @@
 #include "core/shared_state.hpp"
 #include "gallery/gallery_list.hpp"
 #include "gallery/thumbnail_cache.hpp"
+#include "i18n/tr.hpp"
 #include "gallery/viewer.hpp"
 #include "model/keys.hpp"
 #include "model/upload_items.hpp"
@@ -85,8 +86,10 @@ class App {
   bool start_slideshow = false;
   Page page = Page::ToConfirm;
 
-  // Not part of the record: a look-up memo of the frame.
+  // Not part of the record: a look-up memo of the frame, and the language the rows were
+  // ordered in (the inbox orders its state column by the translated label).
   SelectedRowMemo selected_memo;
+  Language rows_language = Language::None;
   // How the thumbnail cache starts its loader: a thread that asks the window for a frame after
   // each picture (the start-up step gives it the window's wake-up).
   LoaderStart thumbnail_loader = loader_thread({});

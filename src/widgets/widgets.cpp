@@ -133,6 +133,13 @@ Response framed_button(std::string_view shown, const TextLook& look, const Butto
 
 }  // namespace
 
+Response clickable_area(std::string_view id, ImVec2 size, WidgetKind kind, std::string_view label_shown,
+                        std::optional<bool> checked) {
+  const Clickable c = clickable_item(id, size);
+  record(c, kind, label_shown, {}, checked);
+  return c.r;
+}
+
 const Response& hover_text(const Response& r, std::string_view italian) { return hover_text_shown(r, tr(italian)); }
 
 const Response& hover_text_shown(const Response& r, std::string_view shown) {
@@ -232,11 +239,15 @@ Response tab_chip(bool selected, std::string_view italian, std::uint64_t count) 
   return pill(tab_chip_style, selected, with_count(italian, count));
 }
 
-ImVec2 badge_size(std::string_view italian) { return grow(text_size(tr(italian), badge_look), 16.0f, 5.0f); }
+ImVec2 badge_size(std::string_view italian) { return badge_shown_size(tr(italian)); }
+ImVec2 badge_shown_size(std::string_view shown) { return grow(text_size(shown, badge_look), 16.0f, 5.0f); }
 
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill) {
-  const std::string_view shown = tr(italian);
-  const Clickable c = clickable_item(shown, grow(text_size(shown, badge_look), 16.0f, 5.0f), false);
+  return badge_shown(tr(italian), text_colour, fill);
+}
+
+Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill) {
+  const Clickable c = clickable_item(shown, badge_shown_size(shown), false);
   if (c.visible) {
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     painter.AddRectFilled(c.bb.Min, c.bb.Max, ImGui::GetColorU32(fill), 5.0f);
@@ -248,18 +259,23 @@ Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill) {
   return c.r;
 }
 
-ImVec2 checkbox_size(std::string_view italian_label, float available_width) {
-  const std::string_view shown = tr(italian_label);
+static ImVec2 checkbox_shown_size(std::string_view shown, float available_width) {
   if (shown.empty()) return {22.0f, 26.0f};
   const ImVec2 t = text_size(shown, checkbox_look, checkbox_wrap(available_width));
   return {t.x + checkbox_text_x, std::max(t.y, 26.0f)};
 }
 
+ImVec2 checkbox_size(std::string_view italian_label, float available_width) {
+  return checkbox_shown_size(tr(italian_label), available_width);
+}
+
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name) {
-  const std::string_view shown = tr(italian_label);
-  const std::string_view name = tr(italian_name);
+  return checkbox_shown(value, tr(italian_label), tr(italian_name));
+}
+
+Response checkbox_shown(bool& value, std::string_view shown, std::string_view name) {
   const float wrap = checkbox_wrap(ImGui::GetContentRegionAvail().x);
-  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_size(italian_label, ImGui::GetContentRegionAvail().x));
+  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_shown_size(shown, ImGui::GetContentRegionAvail().x));
   if (c.r.clicked) {
     value = !value;
     c.r.changed = true;

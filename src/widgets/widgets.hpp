@@ -15,6 +15,7 @@
 
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
+#include "widgets/registry.hpp"
 
 namespace quiravel {
 
@@ -40,6 +41,12 @@ const Response& hover_text_shown(const Response& r, std::string_view shown);
 // clicked. The style changes stay inside the button.
 Response primary_button(bool enabled, std::string_view shown);
 
+// A self-drawn area of `size` at the cursor that reacts to clicks and can take the keyboard
+// focus; the caller paints it. Recorded as `kind` with `label_shown` (and `checked`); the
+// pointer is a pointing hand over it. `id` is its ImGui id text.
+Response clickable_area(std::string_view id, ImVec2 size, WidgetKind kind, std::string_view label_shown,
+                        std::optional<bool> checked = std::nullopt);
+
 // A plain button with the theme's look and outlines; `shown` is already translated.
 Response button(std::string_view shown, bool enabled = true);
 
@@ -52,15 +59,20 @@ Response chip(bool selected, std::string_view italian, std::optional<std::uint64
 Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 // A small coloured tag: tr(text) in `semi` 12; reacts to hovering only.
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill);
+// The same with a text that is already translated (a label made with trf).
+Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill);
 
 // The program's check box. tr(label) is shown (may be empty: a 22 x 26 box alone) and tr(name)
 // is the accessible name; a click flips `value` and marks the response changed.
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name);
+// The same with a label and a name that are shown as given (a row's match key as its name).
+Response checkbox_shown(bool& value, std::string_view shown_label, std::string_view shown_name);
 
 // The pixel sizes of the self-drawn widgets, for laying them out before drawing them.
 ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count);
 ImVec2 badge_size(std::string_view italian);
+ImVec2 badge_shown_size(std::string_view shown);
 ImVec2 checkbox_size(std::string_view italian_label, float available_width);
 ImVec2 button_size(std::string_view shown);          // plain button
 ImVec2 primary_button_size(std::string_view shown);

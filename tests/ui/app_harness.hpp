@@ -27,8 +27,14 @@ class AppHarness {
  public:
   explicit AppHarness(std::optional<std::string> page_word = std::nullopt,
                       std::optional<std::filesystem::path> screenshot = std::nullopt)
-      : clocks(std::make_shared<FakeClocks>()),
-        core(make_core(clocks)),
+      : AppHarness(std::make_shared<FakeClocks>(), nullptr, std::move(page_word), std::move(screenshot)) {}
+
+  // An App over a state of the test's own (null: the in-memory demo state of make_core).
+  AppHarness(std::shared_ptr<FakeClocks> clock, std::shared_ptr<SharedState> state,
+             std::optional<std::string> page_word = std::nullopt,
+             std::optional<std::filesystem::path> screenshot = std::nullopt)
+      : clocks(std::move(clock)),
+        core(state ? std::move(state) : make_core(clocks)),
         app(core, std::move(screenshot), page_word) {
     driver.ui(
         [this] {

@@ -71,7 +71,7 @@ TEST(Frame, ArrowKeysMoveTheSelectionUnlessADialogIsOpen) {
   h.driver.step();
   h.driver.press_key(keys::down);
   EXPECT_EQ(h.app.selected, card_key(h, 1));
-  EXPECT_TRUE(h.app.scroll_to_selected);
+  EXPECT_FALSE(h.app.scroll_to_selected);  // the table scrolled to it and took the request
   h.app.confirm_items = std::vector<UploadItem>{item("DL1AA", false, false)};
   h.driver.press_key(keys::down);
   EXPECT_EQ(h.app.selected, card_key(h, 1));
