@@ -33,9 +33,10 @@ class HeadlessWindow {
   HeadlessWindow(const HeadlessWindow&) = delete;
   HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
-  void frame(App& app, Clocks& clocks) {
+  // `textures` makes the card pictures' textures; by default none can be made.
+  void frame(App& app, Clocks& clocks, TextureFactory* textures = nullptr) {
     ImGui::NewFrame();
-    FrameContext ctx{clocks, dialogs_, opener_, textures_, std::nullopt, false, {}};
+    FrameContext ctx{clocks, dialogs_, opener_, textures != nullptr ? *textures : textures_, std::nullopt, false, {}};
     app.update(ctx);
     ImGui::Render();
   }

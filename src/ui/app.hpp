@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shared_state.hpp"
+#include "gallery/gallery_list.hpp"
 #include "gallery/thumbnail_cache.hpp"
 #include "i18n/tr.hpp"
 #include "gallery/viewer.hpp"
@@ -89,6 +90,11 @@ class App {
   // ordered in (the inbox orders its state column by the translated label).
   SelectedRowMemo selected_memo;
   Language rows_language = Language::None;
+  // How the thumbnail cache starts its loader: a thread that asks the window for a frame after
+  // each picture (the start-up step gives it the window's wake-up).
+  LoaderStart thumbnail_loader = loader_thread({});
+  // The gallery's list and chip counts, kept while the data, the chip and the search stay.
+  GalleryLists gallery_lists;
 };
 
 }  // namespace quiravel

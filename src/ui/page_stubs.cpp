@@ -27,6 +27,4 @@ void draw_log_page(App& /*app*/, Locked& state, Instant now, const std::vector<L
 
 void draw_images_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Downloads, *state, now); }
 
-void draw_gallery_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Gallery, *state, now); }
-
 }  // namespace quiravel

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -37,6 +38,7 @@ inline Picture load_png(const std::filesystem::path& path) {
 
 inline constexpr std::array<unsigned char, 3> navy{0x11, 0x24, 0x3B};
 inline constexpr std::array<unsigned char, 3> page_background{0xEA, 0xEF, 0xF4};
+inline constexpr std::array<unsigned char, 3> viewer_background{0x0B, 0x13, 0x1F};
 
 struct ShotCase {
   const char* word;
@@ -47,13 +49,14 @@ struct ShotCase {
 };
 
 // The picture at `png` has the case's size, the navigation panel's navy at its bottom left and
-// the page's background inside the page's margin.
+// the page's background inside the page's margin; the slideshow covers the whole window.
 inline void expect_screenshot_of(const std::filesystem::path& png, const ShotCase& c) {
   const Picture p = load_png(png);
   ASSERT_EQ(p.width, c.width);
   ASSERT_EQ(p.height, c.height);
-  EXPECT_EQ(p.at(5, p.height - 5), navy);
-  EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);
+  const bool slideshow = std::string_view(c.word) == "presentazione";
+  EXPECT_EQ(p.at(5, p.height - 5), slideshow ? viewer_background : navy);
+  EXPECT_EQ(p.at(226 + 8, p.height - 8), slideshow ? viewer_background : page_background);
 }
 
 }  // namespace quiravel
