@@ -18,6 +18,7 @@
 #include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
 #include "ui/group_counts.hpp"
+#include "ui/log_page.hpp"
 #include "ui/nav_panel.hpp"
 #include "ui/page_stubs.hpp"
 #include "ui/panels.hpp"
