@@ -24,6 +24,7 @@
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/log_rules.hpp"
 #include "ui/page.hpp"
 #include "ui/page_cache.hpp"
 #include "ui/table_rows.hpp"
@@ -86,7 +87,7 @@ class App {
   bool start_slideshow = false;
   Page page = Page::ToConfirm;
 
-  // Not part of the record: a look-up memo of the frame, and the language the rows were
+  // Not part of the record: look-up memos of the frame, and the language the rows were
   // ordered in (the inbox orders its state column by the translated label).
   SelectedRowMemo selected_memo;
   Language rows_language = Language::None;
@@ -95,6 +96,8 @@ class App {
   LoaderStart thumbnail_loader = loader_thread({});
   // The gallery's list and chip counts, kept while the data, the chip and the search stay.
   GalleryLists gallery_lists;
+  // What the log page counts over its visible and ticked rows, kept between frames.
+  LogRowsSummary log_summary;
 };
 
 }  // namespace quiravel

@@ -117,6 +117,8 @@ void draw_connect_account(App& app, Locked& state) {
   });
 }
 
+}  // namespace
+
 void draw_empty_text(std::string_view italian) {
   vertical_space(60.0f);
   const std::string_view shown = tr(italian);
@@ -125,8 +127,6 @@ void draw_empty_text(std::string_view italian) {
   if (free > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free * 0.5f);
   label(shown, look);
 }
-
-}  // namespace
 
 StartSteps start_steps(const CoreState& state) noexcept {
   const bool sync = can_sync(state);

@@ -19,6 +19,7 @@
 #include "ui/frame_rules.hpp"
 #include "ui/gallery_page.hpp"
 #include "ui/group_counts.hpp"
+#include "ui/log_page.hpp"
 #include "ui/nav_panel.hpp"
 #include "ui/page_stubs.hpp"
 #include "ui/panels.hpp"

@@ -21,10 +21,6 @@ void show_card_detail_panel(App& /*app*/, Locked& state, std::size_t card, const
   label(format_qso_when(q), {FontFamily::Num, 14.0f, palette::muted});
 }
 
-void draw_log_page(App& /*app*/, Locked& state, Instant now, const std::vector<LogAnswer>& /*answers*/) {
-  draw_page_header(Page::LogPage, *state, now);
-}
-
 void draw_images_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Downloads, *state, now); }
 
 }  // namespace quiravel

@@ -354,6 +354,21 @@ Response last_item_response(bool changed) {
   return r;
 }
 
+// Cuts the field's text after `UserData`'s number of characters while it is edited, so the
+// field never shows more than the limit.
+int keep_max_chars(ImGuiInputTextCallbackData* data) {
+  const std::size_t max_chars = *static_cast<const std::size_t*>(data->UserData);
+  std::size_t chars = 0;
+  for (int i = 0; i < data->BufTextLen; ++i) {
+    if ((static_cast<unsigned char>(data->Buf[i]) & 0xC0) == 0x80) continue;
+    if (++chars > max_chars) {
+      data->DeleteChars(i, data->BufTextLen - i);
+      break;
+    }
+  }
+  return 0;
+}
+
 Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
   outline_last_item(ImGui::GetStyle().FrameRounding);
   const Response r = last_item_response(changed);
@@ -366,10 +381,13 @@ Response finish_text_field(bool changed, std::string_view label, std::string_vie
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options) {
   const std::string imgui_label = "##" + std::string(id);
   const std::string hint(options.hint_shown);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 6.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.margins);
   ImGui::SetNextItemWidth(options.width);
-  const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
-  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags);
+  ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
+  std::size_t max_chars = options.max_chars;
+  if (max_chars > 0) flags |= ImGuiInputTextFlags_CallbackEdit;
+  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags,
+                                                max_chars > 0 ? keep_max_chars : nullptr, &max_chars);
   ImGui::PopStyleVar();
   return finish_text_field(changed, hint, id);
 }

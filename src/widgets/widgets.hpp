@@ -5,6 +5,7 @@
 // records itself in the widget registry while it is in view. A widget's ImGui id comes from its
 // text (or its name): two widgets with the same text need their own PushID scopes.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,8 @@ struct TextFieldOptions {
   float width = 280.0f;
   bool password = false;
   std::string_view hint_shown{};
+  std::size_t max_chars = 0;  // 0: no limit; else typing past it is cut (in characters)
+  ImVec2 margins{8.0f, 6.0f};
 };
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options = {});
 // `label_shown` (already translated) followed by the caller's field, drawn at width 280 with
