@@ -45,6 +45,9 @@ class HeadlessWindow {
     ImGui::Render();
   }
 
+  // The dialogs the frames' file actions get.
+  ScriptedFileDialogs& dialogs() { return dialogs_; }
+
  private:
   ImGuiContext* context_;
   ScriptedFileDialogs dialogs_;

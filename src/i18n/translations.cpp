@@ -1323,6 +1323,17 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Non riesco ad aprire la finestra di scelta.",
      "Cannot open the file chooser.",
      "No puedo abrir el selector de archivos."},
+    // A log file read on its own thread: the log page while it runs, and an import dropped
+    // because other data were opened meanwhile.
+    {"Importazione del log in corso…",
+     "Importing the log…",
+     "Importando el log…"},
+    {"Aspetta la fine dell'importazione in corso",
+     "Wait for the running import to finish",
+     "Espera a que termine la importación en curso"},
+    {"Log non importato: nel frattempo hai cambiato account o dati di esempio.",
+     "Log not imported: you switched account or sample data meanwhile.",
+     "Log no importado: mientras tanto cambiaste de cuenta o de datos de ejemplo."},
     // Answers of the real service: a membership that refuses card images, uploads it did not record.
     {"eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini resta fermo finché non lo riprendi; la coda è conservata.",
      "eQSL does not let this account download card images: {} Image downloads stay stopped until you resume them; the queue is kept.",

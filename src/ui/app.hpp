@@ -24,6 +24,7 @@
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/log_import.hpp"
 #include "ui/log_rules.hpp"
 #include "ui/page.hpp"
 #include "ui/page_cache.hpp"
@@ -49,7 +50,8 @@ class App {
   void update(FrameContext& ctx);
   // The frame body.
   void update_frame(FrameContext& ctx);
-  // The window closed: the worker is told to stop and what is marked changed is saved.
+  // The window closed: the worker is told to stop, a running log import is abandoned, and
+  // what is marked changed is saved.
   void on_exit();
   // Saves what is marked changed, before the process ends some other way.
   void final_save();
@@ -98,6 +100,8 @@ class App {
   GalleryLists gallery_lists;
   // What the log page counts over its visible and ticked rows, kept between frames.
   LogRowsSummary log_summary;
+  // The log file being read on a thread of its own (by default), applied by a later frame.
+  LogImporter log_import;
 };
 
 }  // namespace quiravel

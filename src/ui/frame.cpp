@@ -49,6 +49,9 @@ bool write_screenshot(const std::filesystem::path& path, RgbaImage picture) {
   return png && write_file_synced(path, *png).has_value();
 }
 
+// How soon a frame looks again whether the log import is done.
+constexpr double log_import_poll_seconds = 0.1;
+
 PanelStyle central_style() { return PanelStyle{palette::panel, margins(20.0f), false}; }
 
 }  // namespace
@@ -74,8 +77,9 @@ void App::update_frame(FrameContext& ctx) {
   if (pending_file_action) {
     PendingFileAction action = std::move(*pending_file_action);
     pending_file_action.reset();
-    carry_out_file_action(std::move(action), ctx.dialogs, *shared);
+    carry_out_file_action(std::move(action), ctx.dialogs, shared, log_import);
   }
+  log_import.finish(*shared);
   Locked state = shared->lock();
   const Instant now = ctx.clocks.utc_now();
   refresh_page_cache(page_cache, state);
@@ -159,6 +163,7 @@ void App::update_frame(FrameContext& ctx) {
   if (const auto full = draw_viewer(gallery_fields(*this), *state, owner_label(*state))) ctx.commands.full_screen = full;
 
   ctx.commands.repaint_within(repaint_interval(*state, now, ctx.clocks.local_hour(now)));
+  if (log_import.running()) ctx.commands.repaint_within(log_import_poll_seconds);
   if (const double asked = requested_repaint_after(); std::isfinite(asked)) ctx.commands.repaint_within(asked);
 }
 

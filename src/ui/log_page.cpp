@@ -19,14 +19,26 @@ namespace {
 
 constexpr std::size_t log_table = static_cast<std::size_t>(TableIndex::Log);
 
-// "Importa file ADIF…" and "Leggi outbox da eQSL", side by side.
+// "Importa file ADIF…" and "Leggi outbox da eQSL", side by side. One import at a time.
 void draw_log_source_buttons(App& app, CoreState& state, Instant now) {
-  if (button(tr("Importa file ADIF…")).clicked) app.pending_file_action = ImportLog{};
+  const bool importing = app.log_import.running();
+  const Response import = button(tr("Importa file ADIF…"), !importing);
+  if (importing) hover_text(import, "Aspetta la fine dell'importazione in corso");
+  if (import.clicked && !importing) app.pending_file_action = ImportLog{};
   ImGui::SameLine();
   const ButtonState outbox = outbox_button_state(state, now);
   const Response r = button(tr("Leggi outbox da eQSL"), outbox.enabled);
   hover_text_shown(r, outbox.hover);
   if (r.clicked && outbox.enabled) state.outbox_requested = true;
+}
+
+// While a log file is read: a spinner and a muted line under the buttons.
+void draw_log_import_running(const App& app) {
+  if (!app.log_import.running()) return;
+  vertical_space(4.0f);
+  spinner(15.0f, palette::accent);
+  ImGui::SameLine();
+  muted_label("Importazione del log in corso…");
 }
 
 void draw_log_import_card(App& app, CoreState& state, Instant now) {
@@ -35,6 +47,7 @@ void draw_log_import_card(App& app, CoreState& state, Instant now) {
                    "una strada o tutte e due: i doppioni vengono scartati."));
   vertical_space(4.0f);
   draw_log_source_buttons(app, state, now);
+  draw_log_import_running(app);
 }
 
 void draw_log_chips(const LogGroupCounts& counts, std::uint64_t& chosen) {
@@ -84,6 +97,7 @@ void draw_log_page(App& app, Locked& state, Instant now, const std::vector<LogAn
   draw_log_chips(app.log_summary.chip_counts, app.group_chips[log_table]);
   vertical_space(2.0f);
   draw_log_toolbar(app, core, answers, now);
+  draw_log_import_running(app);
   if (app.rows.empty()) {
     draw_empty_text("Nessun QSO in questo gruppo.");
     return;

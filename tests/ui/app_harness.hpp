@@ -24,6 +24,12 @@ class CountingTextures final : public TextureFactory {
   std::uint64_t destroyed = 0;
 };
 
+// Runs a log import's work at once, inside the frame that starts it, so the frames of a test
+// see its result without waiting for a thread.
+inline LogImportStart import_at_once() {
+  return [](std::shared_ptr<LogImportTask> task) { run_log_import(*task); };
+}
+
 class AppHarness {
  public:
   explicit AppHarness(std::optional<std::string> page_word = std::nullopt,
@@ -37,6 +43,7 @@ class AppHarness {
       : clocks(std::move(clock)),
         core(state ? std::move(state) : make_core(clocks)),
         app(core, std::move(screenshot), page_word) {
+    app.log_import = LogImporter(import_at_once());
     driver.ui(
         [this] {
           FrameContext ctx{*clocks, dialogs, opener, textures, std::move(picture), false, {}};
