@@ -1,8 +1,9 @@
 // The log page with a 200,000-QSO log: steady frames against an empty log's in the states
 // that count (nothing ticked, the never-sent chip with its send button, every row ticked, a
 // search), that steady frames neither rebuild the rows nor make the rows' keys again, the
-// rebuild after a chip, sort or search change, and an import of a 200,000-QSO file while
-// another thread keeps taking the shared lock as the worker does.
+// rebuild after a chip, sort or search change, and the frames drawn while a 200,000-QSO file is
+// imported, with another thread taking the shared lock as the worker does.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,72 @@ using namespace quiravel;
 double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
   for (int i = 0; i < 3; ++i) window.frame(app, clocks);
   return bench::best_seconds(1000, [&] { window.frame(app, clocks); }) * 1e6;
+}
+
+struct ImportRun {
+  int frames = 0;
+  double whole_ms = 0;
+  double longest_reading_frame_ms = 0;  // the frames drawn while the file was read and merged
+  double reading_lock_wait_ms = 0;      // the worker's longest wait for the lock meanwhile
+  double applying_frame_ms = 0;         // the frame that applied it and rebuilt the page
+  double longest_lock_wait_ms = 0;      // the same, with the applying frame
+  std::string status;
+};
+
+// Clicks "Importa file ADIF…" on the log page of a fresh window (over a 200,000-QSO log when
+// `into_large`) and draws frames until the import is applied.
+ImportRun import_through_frames(bench::HeadlessWindow& window, const std::shared_ptr<SystemClocks>& clocks,
+                                const std::filesystem::path& file, bool into_large, const LogImportStart& start) {
+  auto core = bench::make_demo_core(clocks);
+  if (into_large) {
+    Locked st = core->lock();
+    st->account_data.edit() = bench::large_account(0, 200'000);
+    ++st->data_version;
+  }
+  App app(core, std::nullopt, std::nullopt);
+  app.go_to_page(Page::LogPage);
+  app.log_import = LogImporter(start);
+  for (int i = 0; i < 3; ++i) window.frame(app, *clocks);
+
+  ImportRun run;
+  std::atomic<bool> stop{false};
+  std::atomic<long long> longest_wait_us{0};
+  std::thread worker([&] {
+    while (!stop.load()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      {
+        Locked st = core->lock();
+      }
+      const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+      if (waited.count() > longest_wait_us.load()) longest_wait_us.store(waited.count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  window.dialogs().choose(file);
+  app.pending_file_action = ImportLog{};
+  const auto begin = std::chrono::steady_clock::now();
+  bool started = false;
+  while (!started || app.log_import.running()) {
+    const double waited_before_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
+    const auto t0 = std::chrono::steady_clock::now();
+    window.frame(app, *clocks);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    started = true;
+    ++run.frames;
+    if (app.log_import.running()) {
+      run.longest_reading_frame_ms = std::max(run.longest_reading_frame_ms, ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    } else {
+      run.applying_frame_ms = ms;
+      run.reading_lock_wait_ms = waited_before_ms;
+    }
+  }
+  run.whole_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  stop = true;
+  worker.join();
+  run.longest_lock_wait_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
+  run.status = core->lock()->status_line->text;
+  return run;
 }
 
 }  // namespace
@@ -107,44 +174,39 @@ int main() {
   };
   bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 50.0);
 
-  // The import as the frame runs it, while another thread takes the shared lock every
-  // millisecond as the worker does: the longest wait for the lock is what the import costs
-  // the rest of the program; the parse and the merge run without it.
+  // The import as the user starts it, through the frames of a running window (a frame every
+  // 16 ms, as the display asks for them), while another thread takes the shared lock every
+  // millisecond as the worker does. The file is read, parsed and merged on the import thread;
+  // for comparison, the same work run inside the frame that starts it, as it was before.
   std::printf("import of a 200,000-QSO file into a running window\n");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "quiravel-bench-import.adi";
   {
     std::ofstream(file, std::ios::binary) << bench::lean_log(200'000);
   }
+  const struct {
+    const char* name;
+    LogImportStart start;
+  } ways[] = {
+      {"on the import thread", log_import_thread()},
+      {"inside the frame (as before)", [](std::shared_ptr<LogImportTask> task) { run_log_import(*task); }},
+  };
   for (int round = 0; round < 2; ++round) {
-    auto core = bench::make_demo_core(clocks);
-    if (round == 1) {
-      Locked st = core->lock();
-      st->account_data.edit() = bench::large_account(0, 200'000);
-      ++st->data_version;
-    }
-    std::atomic<bool> stop{false};
-    std::atomic<long long> longest_wait_us{0};
-    std::thread worker([&] {
-      while (!stop.load()) {
-        const auto t0 = std::chrono::steady_clock::now();
-        {
-          Locked st = core->lock();
-        }
-        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
-        if (waited.count() > longest_wait_us.load()) longest_wait_us.store(waited.count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("  %s\n", round == 0 ? "into an empty log" : "into a 200,000-QSO log");
+    for (const auto& way : ways) {
+      const ImportRun run = import_through_frames(window, clocks, file, round == 1, way.start);
+      std::printf("    %s: %d frames over %.0f ms\n", way.name, run.frames, run.whole_ms);
+      if (run.frames > 1) {
+        bench::report("      longest frame while the file was read and merged", run.longest_reading_frame_ms, "ms",
+                      "< 50 ms", run.longest_reading_frame_ms < 50.0);
+        bench::report("      longest wait for the shared lock meanwhile", run.reading_lock_wait_ms, "ms", "< 20 ms",
+                      run.reading_lock_wait_ms < 20.0);
       }
-    });
-    ScriptedFileDialogs dialogs;
-    dialogs.choose(file);
-    const double whole = bench::best_seconds(1, [&] { carry_out_file_action(ImportLog{}, dialogs, *core); });
-    stop = true;
-    worker.join();
-    const char* into = round == 0 ? "  into an empty log" : "  into a 200,000-QSO log";
-    bench::report(into, whole * 1e3, "ms", "(figure: the frame that runs it)", true);
-    const double wait_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
-    bench::report("    longest wait for the shared lock meanwhile", wait_ms, "ms", "< 20 ms", wait_ms < 20.0);
-    std::printf("    %s\n", core->lock()->status_line->text.c_str());
+      bench::report("      the frame that applied it and rebuilt the page", run.applying_frame_ms, "ms",
+                    "(figure; about 400 ms before for the whole import)", true);
+      bench::report("      longest wait for the shared lock, that frame included", run.longest_lock_wait_ms, "ms",
+                    "(figure)", true);
+      std::printf("      %s\n", run.status.c_str());
+    }
   }
   std::filesystem::remove(file);
   return 0;
