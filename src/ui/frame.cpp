@@ -1,6 +1,6 @@
-// One frame of the App: the pending file action, then under the shared lock the page cache,
-// the panels, the current page with its table steps, the dialogs, the notice, the large card
-// view and the next repaint; and around it the screenshot run.
+// One frame of the App: the pending file action and a finished log import, then under the
+// shared lock the page cache, the panels, the current page with its table steps, the dialogs,
+// the notice, the large card view and the next repaint; and around it the screenshot run.
 #include <cmath>
 #include <exception>
 
