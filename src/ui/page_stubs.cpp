@@ -28,8 +28,6 @@ void draw_log_page(App& /*app*/, Locked& /*state*/, Instant /*now*/, const std::
   draw_page_header(Page::LogPage);
 }
 
-void draw_images_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Downloads); }
-
 void draw_gallery_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Gallery); }
 
 void draw_settings_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::SettingsPage); }

@@ -74,13 +74,17 @@ void outline_inside(ImDrawList& painter, const ImRect& bb, float rounding, float
                   width);
 }
 
-std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
-  std::string text(tr(italian));
+std::string shown_with_count(std::string_view shown, std::optional<std::uint64_t> count) {
+  std::string text(shown);
   if (count) {
     text += "  ";
     text += std::to_string(*count);
   }
   return text;
+}
+
+std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
+  return shown_with_count(tr(italian), count);
 }
 
 constexpr TextLook chip_look{FontFamily::Proportional, 13.0f, palette::text};
@@ -224,6 +228,14 @@ Response chip(bool selected, std::string_view italian, std::optional<std::uint64
   return pill(chip_style, selected, with_count(italian, count));
 }
 
+ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count) {
+  return grow(text_size(shown_with_count(shown, count), chip_look), chip_style.pad_x, chip_style.pad_y);
+}
+
+Response chip_shown(bool selected, std::string_view shown, std::optional<std::uint64_t> count) {
+  return pill(chip_style, selected, shown_with_count(shown, count));
+}
+
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count) {
   return grow(text_size(with_count(italian, count), tab_chip_look), tab_chip_style.pad_x, tab_chip_style.pad_y);
 }
@@ -248,18 +260,35 @@ Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill) {
   return c.r;
 }
 
-ImVec2 checkbox_size(std::string_view italian_label, float available_width) {
-  const std::string_view shown = tr(italian_label);
+namespace {
+
+ImVec2 checkbox_size_shown(std::string_view shown, float available_width) {
   if (shown.empty()) return {22.0f, 26.0f};
   const ImVec2 t = text_size(shown, checkbox_look, checkbox_wrap(available_width));
   return {t.x + checkbox_text_x, std::max(t.y, 26.0f)};
 }
 
+Response checkbox_with(bool& value, std::string_view shown, std::string_view name);
+
+}  // namespace
+
+ImVec2 checkbox_size(std::string_view italian_label, float available_width) {
+  return checkbox_size_shown(tr(italian_label), available_width);
+}
+
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name) {
-  const std::string_view shown = tr(italian_label);
-  const std::string_view name = tr(italian_name);
+  return checkbox_with(value, tr(italian_label), tr(italian_name));
+}
+
+Response checkbox_shown(bool& value, std::string_view label_shown, std::string_view italian_name) {
+  return checkbox_with(value, label_shown, tr(italian_name));
+}
+
+namespace {
+
+Response checkbox_with(bool& value, std::string_view shown, std::string_view name) {
   const float wrap = checkbox_wrap(ImGui::GetContentRegionAvail().x);
-  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_size(italian_label, ImGui::GetContentRegionAvail().x));
+  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_size_shown(shown, ImGui::GetContentRegionAvail().x));
   if (c.r.clicked) {
     value = !value;
     c.r.changed = true;
@@ -286,6 +315,8 @@ Response checkbox(bool& value, std::string_view italian_label, std::string_view 
   record(c, WidgetKind::Checkbox, shown, name, value);
   return c.r;
 }
+
+}  // namespace
 
 void section_frame(std::string_view italian_title, const std::function<void()>& content) {
   {
