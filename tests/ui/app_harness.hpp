@@ -26,9 +26,11 @@ class CountingTextures final : public TextureFactory {
 class AppHarness {
  public:
   explicit AppHarness(std::optional<std::string> page_word = std::nullopt,
-                      std::optional<std::filesystem::path> screenshot = std::nullopt)
+                      std::optional<std::filesystem::path> screenshot = std::nullopt,
+                      const DriverOptions& driver_options = {})
       : clocks(std::make_shared<FakeClocks>()),
         core(make_core(clocks)),
+        driver(driver_options),
         app(core, std::move(screenshot), page_word) {
     driver.ui(
         [this] {
