@@ -32,12 +32,6 @@ std::shared_ptr<SharedState> large_core(std::shared_ptr<Clocks> clocks, bool ful
                                        Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
 }
 
-double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
-  app.go_to_page(Page::Downloads);
-  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
-  return bench::best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
-}
-
 }  // namespace
 
 int main() {
@@ -51,8 +45,8 @@ int main() {
   App full(full_core, std::nullopt, std::nullopt);
 
   std::printf("download page, 50,000 cards (no renderer)\n");
-  const double e = steady_frame_us(window, empty, *clocks);
-  const double f = steady_frame_us(window, full, *clocks);
+  const double e = bench::steady_frame_us(window, empty, *clocks, Page::Downloads);
+  const double f = bench::steady_frame_us(window, full, *clocks, Page::Downloads);
   bench::report("  frame, empty queue", e, "us", "(figure)", true);
   bench::report("  frame, 50,000 queued keys", f, "us", "<= 2x empty queue", f <= 2 * e);
   std::size_t rows = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "bench_util.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
 #include "ui/app.hpp"
@@ -46,5 +47,12 @@ class HeadlessWindow {
   RecordingOpener opener_;
   NoTextures textures_;
 };
+
+// Best time of one frame, in microseconds, after the page's first frame built its caches.
+inline double steady_frame_us(HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
+  app.go_to_page(page);
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
+}
 
 }  // namespace quiravel::bench
