@@ -84,7 +84,7 @@ class Client final : public EqslClient {
   expected<std::string, ClientError> download_link(std::string_view link);
 
  private:
-  expected<std::string, ClientError> send(HttpRequest request);
+  expected<std::string, ClientError> send(const HttpRequest& request, AnswerUse use);
 
   ClientOptions options_;
   std::unique_ptr<HttpTransport> transport_;

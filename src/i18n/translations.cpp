@@ -1323,6 +1323,29 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Non riesco ad aprire la finestra di scelta.",
      "Cannot open the file chooser.",
      "No puedo abrir el selector de archivos."},
+    // Answers of the real service: a membership that refuses card images, uploads it did not record.
+    {"eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini resta fermo finché non lo riprendi; la coda è conservata.",
+     "eQSL does not let this account download card images: {} Image downloads stay stopped until you resume them; the queue is kept.",
+     "eQSL no permite a esta cuenta descargar las imágenes de las tarjetas: {} La descarga de imágenes queda detenida hasta que la reanudes; la cola se conserva."},
+    {"eQSL non ha accettato il file inviato (0 QSO su 0): nessuno dei {} QSO risulta registrato.",
+     "eQSL did not accept the file sent (0 QSOs out of 0): none of the {} QSOs is recorded.",
+     "eQSL no aceptó el archivo enviado (0 QSO de 0): ninguno de los {} QSO consta como registrado."},
+    {" Non si sa quali: {} non sono segnati come inviati; aggiorna l'elenco prima di rinviarli.",
+     " Which ones cannot be told: {} are not marked as sent; refresh the list before sending them again.",
+     " No se sabe cuáles: {} no se marcan como enviados; actualiza la lista antes de reenviarlos."},
+    {"L'invio di {} QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima di rinviarli aggiorna l'elenco di {}.",
+     "Sending {} QSOs to eQSL finished while other data were open: they are not marked as sent here. Before sending them again, refresh the list of {}.",
+     "El envío de {} QSO a eQSL terminó mientras había otros datos abiertos: aquí no constan como enviados. Antes de reenviarlos, actualiza la lista de {}."},
+    // The download page while eQSL refuses card images to the account's membership.
+    {"eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la coda è conservata.",
+     "eQSL refused card images to this account: image downloads are stopped and the queue is kept.",
+     "eQSL rechazó las imágenes de las tarjetas para esta cuenta: la descarga de imágenes está detenida y la cola se conserva."},
+    {"Riprova",
+     "Try again",
+     "Reintentar"},
+    {"Chiede di nuovo le immagini a eQSL, per esempio dopo aver cambiato il tipo di iscrizione",
+     "Asks eQSL for the images again, for example after changing the membership",
+     "Vuelve a pedir las imágenes a eQSL, por ejemplo después de cambiar el tipo de suscripción"},
 });
 
 }  // namespace quiravel

@@ -1,6 +1,7 @@
 // One card image: fetched, written into the cards folder under a name of its own, recorded in
 // the card; after a failure the back-off and the re-queueing that the pacing then enforces.
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 #include "core/activity.hpp"
@@ -67,6 +68,28 @@ void count_failure(Pacer& pacer) {
   if (pacer.errors != std::numeric_limits<std::uint32_t>::max()) pacer.errors += 1;
 }
 
+// Where the card's key goes once the job's result is stored. The key stayed in the queue while
+// the job ran; it leaves it only now.
+enum class Requeue : std::uint8_t { Done, Front, Back };
+
+void place_key(std::deque<std::string>& queue, const std::string& key, Requeue where) {
+  if (!queue.empty() && queue.front() == key) {
+    queue.pop_front();
+  } else if (const auto it = std::find(queue.begin(), queue.end(), key); it != queue.end()) {
+    queue.erase(it);
+  }
+  if (where == Requeue::Front) queue.push_front(key);
+  if (where == Requeue::Back) queue.push_back(key);
+}
+
+// The pause and the slower pace after the service said it is overloaded.
+void start_overload_pause(Locked& state, Instant now) {
+  CoreState& st = *state;
+  st.pacer.hold_until = add_seconds(now, overload_hold_secs);
+  st.pacer.slow_until = add_seconds(now, overload_slow_secs);
+  push_log_and_status(state, LogKind::Info, tr(overload_notice_text));
+}
+
 void store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
   CoreState& st = *state;
   st.pacer.errors = 0;
@@ -74,6 +97,7 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
   std::string call;
   {
     AccountData& data = st.account_data.edit();
+    place_key(data.queue, job.key, Requeue::Done);
     if (const auto pos = find_card_by_key(data.cards, job.key)) {
       Card& card = data.cards[*pos];
       card.image = got.path;
@@ -82,32 +106,40 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
     }
   }
   push_activity(state, LogKind::Success, trf("Cartolina di {} scaricata.", call));
-  if (got.throttled) {
-    st.pacer.hold_until = add_seconds(now, overload_hold_secs);
-    st.pacer.slow_until = add_seconds(now, overload_slow_secs);
-    push_log_and_status(state, LogKind::Info,
-                        tr("eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora."));
-  }
+  if (got.throttled) start_overload_pause(state, now);
 }
 
-void store_image_failure(Locked& state, const FetchImage& job, const ClientError& error, Instant now) {
+void store_image_failure(Locked& state, const JobRun& run, const FetchImage& job, const ClientError& error, Instant now) {
   CoreState& st = *state;
   const std::uint32_t minutes = backoff_minutes(st.pacer.errors);
   const Instant hold = add_seconds(now, std::int64_t{minutes} * 60);
   AccountData& data = st.account_data.edit();
   const auto pos = find_card_by_key(data.cards, job.key);
   Card* card = pos ? &data.cards[*pos] : nullptr;
+  Requeue where = Requeue::Done;
   switch (error.kind) {
     case ClientErrorKind::LoginRejected:
     case ClientErrorKind::AmbiguousAccount:
       // Tried first again once the login is mended.
-      data.queue.push_front(job.key);
+      where = Requeue::Front;
       st.login_failed = true;
       push_log(state, LogKind::Error, client_error_text(error));
       break;
+    case ClientErrorKind::MembershipRefused:
+      // No card can be fetched with this account: stop asking (the queue stays, this card
+      // first) and say so once.
+      where = Requeue::Front;
+      st.images_refused_for = run.origin.account_key;
+      push_log(state, LogKind::Error, client_error_text(error));
+      break;
+    case ClientErrorKind::Overloaded:
+      // Nothing wrong with the card: asked again first, after the pause.
+      where = Requeue::Front;
+      start_overload_pause(state, now);
+      break;
     case ClientErrorKind::ServiceDown:
     case ClientErrorKind::Unreachable:
-      data.queue.push_back(job.key);
+      where = Requeue::Back;
       count_failure(st.pacer);
       st.pacer.hold_until = hold;
       push_log(state, LogKind::Error, trf("{} Riprovo tra {} min.", client_error_text(error), minutes));
@@ -119,7 +151,7 @@ void store_image_failure(Locked& state, const FetchImage& job, const ClientError
         if (!card->alt_mode && !card->qso.submode.empty()) {
           // Asked once more under the mode instead of the submode.
           card->alt_mode = true;
-          data.queue.push_back(job.key);
+          where = Requeue::Back;
         } else {
           card->image_error = client_error_text(error);
         }
@@ -137,6 +169,7 @@ void store_image_failure(Locked& state, const FetchImage& job, const ClientError
       push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
       break;
   }
+  place_key(data.queue, job.key, where);
 }
 
 }  // namespace
@@ -188,7 +221,7 @@ void run_fetch_image(const JobRun& run, const FetchImage& job) {
   if (got) {
     store_image(state, job, *got, now);
   } else {
-    store_image_failure(state, job, got.error(), now);
+    store_image_failure(state, run, job, got.error(), now);
   }
   st.data_version += 1;
   st.archive_dirty = true;

@@ -12,6 +12,7 @@
 #include "pace/pace.hpp"
 #include "pages/download_estimate.hpp"
 #include "pages/download_page.hpp"
+#include "pages/pace_widgets.hpp"
 #include "widgets/text.hpp"
 #include "widgets/widgets.hpp"
 
@@ -48,7 +49,7 @@ void draw_auto_buttons(Locked& state, std::uint64_t matching) {
     }
     return;
   }
-  const bool ready = account_ready(st);
+  const bool ready = usable_account(st);
   const bool enabled = ready && matching > 0;
   const Response r = primary_button(enabled, tr("Avvia lo scaricamento automatico"));
   if (!enabled) {

@@ -31,9 +31,6 @@ constexpr FrameStyle list_frame_style(float inner_margin) noexcept {
           .inner = margins(inner_margin)};
 }
 
-// The demo runs, or an account is active and its password is known.
-bool account_ready(const CoreState& state) noexcept;
-
 // The page below its header: refreshes the option lists, then draws the sections in a scroll
 // area that fills the rest of the page.
 void draw_download_page_body(const DownloadPageView& view, Locked& state, Instant now);

@@ -13,6 +13,7 @@
 #include "pace/pace.hpp"
 #include "pages/activity_log_view.hpp"
 #include "pages/download_page.hpp"
+#include "pages/pace_panel.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"
 #include "widgets/widgets.hpp"
@@ -42,10 +43,20 @@ void boxed_label(std::string_view shown, const TextLook& look, ImVec2 box) {
   ImGui::Dummy(box);
 }
 
-// The pace panel goes here: the status row with the pause button, the request timeline and
-// the four figures. Until that panel lands, the frame keeps its place and height.
-void draw_pace_panel_slot(Locked& /*state*/, Instant /*now*/, const PageFigures& /*figures*/) {
-  ImGui::Dummy({ImGui::GetContentRegionAvail().x, 84.0f});
+// While eQSL refuses card images to this account's membership, no image is asked for; the
+// user asks again once the membership allows it.
+void draw_images_refused_notice(Locked& state) {
+  if (!images_refused(*state)) return;
+  note_box("eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la "
+           "coda è conservata.",
+           palette::orange, palette::orange_fill);
+  vertical_space(4.0f);
+  if (hover_text(primary_button(true, tr("Riprova")),
+                 "Chiede di nuovo le immagini a eQSL, per esempio dopo aver cambiato il tipo di iscrizione")
+          .clicked) {
+    state->images_refused_for.reset();
+  }
+  vertical_space(6.0f);
 }
 
 void draw_upper_columns(Locked& state, const DownloadPageView& view, Instant now, const PageFigures& figures) {
@@ -54,7 +65,9 @@ void draw_upper_columns(Locked& state, const DownloadPageView& view, Instant now
     if (column == 0) {
       section_frame("Scaricamento automatico", [&] { draw_auto_download_section(state, view, now, matching); });
     } else {
-      section_frame("", [&] { draw_pace_panel_slot(state, now, figures); });
+      section_frame("", [&] {
+        draw_pace_panel(state, now, figures.queue_len, figures.left_in_batch, figures.rules);
+      });
     }
   });
 }
@@ -95,10 +108,6 @@ void draw_lower_columns(Locked& state, const DownloadPageView& view, const PageF
 }
 
 }  // namespace
-
-bool account_ready(const CoreState& state) noexcept {
-  return state.demo_mode || (state.settings.active < state.settings.accounts.size() && state.password.has_value());
-}
 
 void draw_queue_header(Locked& state, const DownloadPageView& view, std::uint64_t queue_len,
                        std::uint64_t left_in_batch) {
@@ -168,6 +177,7 @@ void draw_download_page_body(const DownloadPageView& view, Locked& state, Instan
   figures.left_in_batch = figures.rules.batch > used ? figures.rules.batch - used : 0;
 
   if (ImGui::BeginChild("##scarica", ImGui::GetContentRegionAvail(), false)) {
+    draw_images_refused_notice(state);
     draw_upper_columns(state, view, now, figures);
     draw_download_filter(view, state);
     draw_lower_columns(state, view, figures);

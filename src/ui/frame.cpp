@@ -20,6 +20,7 @@
 #include "ui/nav_panel.hpp"
 #include "ui/page_stubs.hpp"
 #include "ui/panels.hpp"
+#include "ui/settings_page.hpp"
 #include "ui/table_steps.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/palette.hpp"
@@ -79,7 +80,7 @@ void App::update_frame(FrameContext& ctx) {
   const ImVec2 display = ImGui::GetMainViewport()->Size;
   begin_panel("##navigazione", {0.0f, 0.0f}, {nav_panel_width, display.y},
               PanelStyle{palette::navy, Margins{14.0f, 14.0f, 18.0f, 14.0f}, false});
-  draw_nav_panel(*this, state, now);
+  draw_nav_panel(*this, state, now, palette::nav_secondary);
   end_panel();
   refresh_page_cache(page_cache, state);
   if (thumbnails) upload_thumbnails(*thumbnails);
@@ -114,7 +115,7 @@ void App::update_frame(FrameContext& ctx) {
       case Page::Gallery: draw_gallery_page(*this, state, now); break;
       case Page::Downloads: draw_images_page(*this, state, now); break;
       case Page::LogPage: draw_log_page(*this, state, now, page_cache.answers); break;
-      default: draw_settings_page(*this, state, now); break;
+      default: draw_settings_page(*this, state, now, ctx.opener); break;
     }
     end_panel();
     if (page == Page::SettingsPage) show_reread_dialog(state->inbox_request, reread_dialog_open);

@@ -30,6 +30,4 @@ void draw_log_page(App& /*app*/, Locked& /*state*/, Instant /*now*/, const std::
 
 void draw_gallery_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::Gallery); }
 
-void draw_settings_page(App& /*app*/, Locked& /*state*/, Instant /*now*/) { draw_page_header(Page::SettingsPage); }
-
 }  // namespace quiravel

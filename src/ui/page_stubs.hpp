@@ -32,6 +32,5 @@ void show_card_detail_panel(App& app, Locked& state, std::size_t card, const std
 void draw_log_page(App& app, Locked& state, Instant now, const std::vector<LogAnswer>& answers);
 void draw_images_page(App& app, Locked& state, Instant now);
 void draw_gallery_page(App& app, Locked& state, Instant now);
-void draw_settings_page(App& app, Locked& state, Instant now);
 
 }  // namespace quiravel

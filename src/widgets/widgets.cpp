@@ -137,6 +137,13 @@ Response framed_button(std::string_view shown, const TextLook& look, const Butto
 
 }  // namespace
 
+Response clickable_area(std::string_view id, ImVec2 size, WidgetKind kind, std::string_view label_shown,
+                        std::optional<bool> checked) {
+  const Clickable c = clickable_item(id, size);
+  record(c, kind, label_shown, {}, checked);
+  return c.r;
+}
+
 const Response& hover_text(const Response& r, std::string_view italian) { return hover_text_shown(r, tr(italian)); }
 
 const Response& hover_text_shown(const Response& r, std::string_view shown) {

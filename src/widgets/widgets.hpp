@@ -15,6 +15,7 @@
 
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
+#include "widgets/registry.hpp"
 
 namespace quiravel {
 
@@ -39,6 +40,12 @@ const Response& hover_text_shown(const Response& r, std::string_view shown);
 // outline, `shown` in white in `semi` at 14.5; disabled buttons are faded and cannot be
 // clicked. The style changes stay inside the button.
 Response primary_button(bool enabled, std::string_view shown);
+
+// A self-drawn area of `size` at the cursor that reacts to clicks and can take the keyboard
+// focus; the caller paints it. Recorded as `kind` with `label_shown` (and `checked`); the
+// pointer is a pointing hand over it. `id` is its ImGui id text.
+Response clickable_area(std::string_view id, ImVec2 size, WidgetKind kind, std::string_view label_shown,
+                        std::optional<bool> checked = std::nullopt);
 
 // A plain button with the theme's look and outlines; `shown` is already translated.
 Response button(std::string_view shown, bool enabled = true);

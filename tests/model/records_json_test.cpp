@@ -192,7 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"time_without_seconds", R"({"cards":[{"qso":{"when":"2025-03-01T10:20"}}]})"},
         Case{"time_with_zone", R"({"cards":[{"qso":{"when":"2025-03-01T10:20:00Z"}}]})"},
         Case{"instant_without_zone", R"({"last_sync":"2025-03-01T10:20:00"})"},
-        Case{"ten_fraction_digits", R"({"last_sync":"2025-03-01T10:20:00.1234567890Z"})"},
         Case{"null_card", R"({"cards":[null]})"},
         Case{"queue_not_array", R"({"queue":"x"})"},
         Case{"queue_number", R"({"queue":[1]})"},
@@ -235,6 +234,10 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
        [](const AccountData& d) {
          EXPECT_EQ(format_instant(*d.last_sync), "2025-03-01T10:20:30.000000001Z");
          EXPECT_EQ(format_instant(*d.last_outbox), "0001-01-01T00:30:00Z");
+       }},
+      {R"({"last_sync":"2025-03-01T10:20:00.1234567890Z"})",
+       [](const AccountData& d) {
+         EXPECT_EQ(format_instant(*d.last_sync), "2025-03-01T10:20:00.123456789Z");
        }},
       {R"({"queue":["b","a","b"]})",
        [](const AccountData& d) {

@@ -8,6 +8,7 @@
 
 #include "app_harness.hpp"
 #include "core/activity.hpp"
+#include "core/accounts.hpp"
 #include "jobs/chooser.hpp"
 #include "jobs/worker.hpp"
 #include "pace/pace.hpp"
@@ -148,7 +149,8 @@ TEST(DownloadPage, StartAndStopTheAutomaticDownloadAndTheWorkerFollows) {
     const Instant now = h.clocks->utc_now();
     const auto job = choose_next_job(state, now, h.clocks->local_hour(now));
     EXPECT_TRUE(job && std::holds_alternative<FetchImage>(*job));
-    EXPECT_EQ(state->account_data->queue.size(), 19u);
+    EXPECT_EQ(state->account_data->queue.size(), 20u);  // a key leaves when its image is stored
+    EXPECT_EQ(state->current_card_key, qso_match_key(state->account_data->cards[24].qso));
     state->job_label.reset();
     state->current_card_key.reset();
     return 0;
@@ -167,7 +169,7 @@ TEST(DownloadPage, StartAndStopTheAutomaticDownloadAndTheWorkerFollows) {
     const Instant now = h.clocks->utc_now();
     const auto job = choose_next_job(state, now, h.clocks->local_hour(now));
     EXPECT_TRUE(job && std::holds_alternative<FetchImage>(*job));
-    EXPECT_EQ(state->account_data->queue.size(), 18u);
+    EXPECT_EQ(state->account_data->queue.size(), 20u);
     return 0;
   });
   EXPECT_NE(h.driver.widgets().find_label("Avvia lo scaricamento automatico"), nullptr);
@@ -192,6 +194,33 @@ TEST(DownloadPage, StartNeedsAnAccountAndCardsToFetch) {
     EXPECT_FALSE(start.enabled);
     EXPECT_EQ(start.hover_text, c.hover);
   }
+}
+
+TEST(DownloadPage, RefusedImagesWaitForTheUserToTryAgain) {
+  AppHarness h = downloads_page();
+  add_cards(h, 2);
+  h.with_state([](Locked& state) {
+    state->demo_mode = false;
+    state->settings.accounts = {Account{"N0CALL", ""}};
+    state->settings.active = 0;
+    state->password = "segreta";
+    state->images_refused_for = account_key(state->settings.accounts[0]);
+    state->account_data.edit().queue.push_back(qso_match_key(state->account_data->cards[0].qso));
+    return 0;
+  });
+  h.driver.step(2);
+  const auto image_job = [&] {
+    return h.with_state([&](Locked& state) {
+      const Instant now = h.clocks->utc_now();
+      const auto job = choose_next_job(state, now, h.clocks->local_hour(now));
+      return job && std::holds_alternative<FetchImage>(*job);
+    });
+  };
+  EXPECT_FALSE(image_job());
+  ASSERT_TRUE(h.driver.click("Riprova"));
+  h.driver.step();
+  EXPECT_EQ(h.driver.widgets().find_label("Riprova"), nullptr);
+  EXPECT_TRUE(image_job());
 }
 
 TEST(ActivityLogView, TimesShowTheLocalHourAndMinute) {
