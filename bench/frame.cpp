@@ -11,19 +11,12 @@
 #include "demo/demo.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
-#include "platform/memory_password_store.hpp"
 #include "ui/page_cache.hpp"
+#include "ui/table_steps.hpp"
 
 namespace {
 
 using namespace quiravel;
-
-std::shared_ptr<SharedState> make_core(std::shared_ptr<Clocks> clocks) {
-  CoreState st;
-  st.demo_mode = true;  // nothing is saved
-  return std::make_shared<SharedState>(std::move(st),
-                                       Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
-}
 
 }  // namespace
 
@@ -31,13 +24,13 @@ int main() {
   auto clocks = std::make_shared<SystemClocks>();
   bench::HeadlessWindow window;
 
-  auto empty_core = make_core(clocks);
-  auto demo_core = make_core(clocks);
+  auto empty_core = bench::make_demo_core(clocks);
+  auto demo_core = bench::make_demo_core(clocks);
   {
     Locked st = demo_core->lock();
     open_sample_data(st, clocks->utc_now());
   }
-  auto large_core = make_core(clocks);
+  auto large_core = bench::make_demo_core(clocks);
   {
     Locked st = large_core->lock();
     st->account_data.edit() = bench::large_account();
@@ -48,7 +41,7 @@ int main() {
   App large(large_core, std::nullopt, std::nullopt);
 
   std::printf("frame of the UI thread, nothing changed (no renderer)\n");
-  for (const Page page : {Page::ToConfirm, Page::Inbox, Page::LogPage, Page::Downloads}) {
+  for (const Page page : {Page::ToConfirm, Page::SwlReports, Page::Inbox, Page::LogPage, Page::Downloads}) {
     const std::string name(page_label(page));
     const double e = bench::steady_frame_us(window, empty, *clocks, page);
     const double d = bench::steady_frame_us(window, demo, *clocks, page);
@@ -79,5 +72,24 @@ int main() {
     bench::report(("  frame with the rebuild, " + std::string(page_label(page))).c_str(), changed * 1e3, "ms",
                   "(figure)", true);
   }
+
+  // The rows of "Posta in arrivo" (every card visible under its first chip) rebuilt once after
+  // the user changes the chip, the sort or the search; the page cache stays as it is.
+  std::printf("rebuild of the rows after a chip, sort or search change (50,000 cards)\n");
+  large.go_to_page(Page::Inbox);
+  window.frame(large, *clocks);
+  const bench::RowChange changes[] = {
+      {"  chip (Tutte <-> Senza immagine)", [](App& a, int i) { a.group_chips[1] = i % 2 == 0 ? 3 : 0; }},
+      {"  sort (band <-> call)", [](App& a, int i) { a.sort_states[1] = {i % 2 == 0 ? 2u : 0u, false}; }},
+      {"  sort (state label)", [](App& a, int i) { a.sort_states[1] = {5, i % 2 == 0}; }},
+      {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
+  };
+  bench::report_row_changes(large, changes, [&] {
+    Locked st = large_core->lock();
+    refresh_card_rows(large, *st, CardPage::Inbox);
+  }, 30.0);
+
+  large.search.clear();
+  large.group_chips[1] = 0;
   return 0;
 }

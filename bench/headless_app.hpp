@@ -6,6 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+
+#include "bench_util.hpp"
+#include "platform/memory_password_store.hpp"
 
 #include "bench_util.hpp"
 #include "platform/recording_opener.hpp"
@@ -34,9 +38,10 @@ class HeadlessWindow {
   HeadlessWindow(const HeadlessWindow&) = delete;
   HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
-  void frame(App& app, Clocks& clocks) {
+  // `textures` makes the card pictures' textures; by default none can be made.
+  void frame(App& app, Clocks& clocks, TextureFactory* textures = nullptr) {
     ImGui::NewFrame();
-    FrameContext ctx{clocks, dialogs_, opener_, textures_, std::nullopt, false, {}};
+    FrameContext ctx{clocks, dialogs_, opener_, textures != nullptr ? *textures : textures_, std::nullopt, false, {}};
     app.update(ctx);
     ImGui::Render();
   }
@@ -53,6 +58,34 @@ inline double steady_frame_us(HeadlessWindow& window, App& app, Clocks& clocks, 
   app.go_to_page(page);
   for (int i = 0; i < 3; ++i) window.frame(app, clocks);
   return best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
+}
+
+// A shared state in demo mode, so nothing is ever saved.
+inline std::shared_ptr<SharedState> make_demo_core(std::shared_ptr<Clocks> clocks) {
+  CoreState st;
+  st.demo_mode = true;
+  return std::make_shared<SharedState>(std::move(st),
+                                       Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
+}
+
+// A change of the user's that rebuilds a table's rows; `round` alternates between two values.
+struct RowChange {
+  const char* name;
+  void (*change)(App& app, int round);
+};
+
+// The best of six rounds of each change followed by `rebuild`, against the target of one frame.
+template <class Rebuild>
+void report_row_changes(App& app, std::span<const RowChange> changes, Rebuild rebuild, double target_ms) {
+  const std::string target = "< " + std::to_string(static_cast<int>(target_ms)) + " ms";
+  for (const RowChange& c : changes) {
+    int round = 0;
+    const double t = best_seconds(6, [&] {
+      c.change(app, round++);
+      rebuild();
+    });
+    report(c.name, t * 1e3, "ms", target.c_str(), t * 1e3 < target_ms);
+  }
 }
 
 }  // namespace quiravel::bench

@@ -1,7 +1,7 @@
 # Third-party code of the Windows build, compiled from Debian's sources: the mingw toolchain has
 # no such libraries. scripts/third-party fetches the sources into QUIRAVEL_THIRD_PARTY (outside
 # the repository); GoogleTest comes from /usr/src/googletest (libgtest-dev).
-enable_language(C)  # zlib and libcurl
+enable_language(C)  # zlib and stb
 set(QUIRAVEL_THIRD_PARTY "${PROJECT_SOURCE_DIR}/build/third_party" CACHE PATH
     "Folder of the third-party sources the Windows build compiles (filled by scripts/third-party)")
 
@@ -32,7 +32,7 @@ if(QUIRAVEL_TESTS AND NOT TARGET GTest::gtest)
   endforeach()
 endif()
 
-# zlib, for gzip answers.
+# zlib, for compressed answers (the WinHTTP transport inflates them itself).
 quiravel_third_party_dir(zlib_dir "zlib-*")
 add_library(qv_zlib STATIC
   ${zlib_dir}/adler32.c ${zlib_dir}/compress.c ${zlib_dir}/crc32.c ${zlib_dir}/deflate.c ${zlib_dir}/gzclose.c
@@ -42,23 +42,44 @@ target_include_directories(qv_zlib SYSTEM PUBLIC ${zlib_dir})
 target_compile_options(qv_zlib PRIVATE -w)
 add_library(ZLIB::ZLIB ALIAS qv_zlib)
 
-# libcurl over Schannel (the system's TLS): HTTP only, nothing that reads outside files or
-# settings of another program; no CA bundle path is built in (Schannel uses the system store).
-quiravel_third_party_dir(curl_dir "curl-*")
-set(ZLIB_INCLUDE_DIR ${zlib_dir} CACHE PATH "" FORCE)
-set(ZLIB_LIBRARY qv_zlib CACHE STRING "" FORCE)
-foreach(off BUILD_CURL_EXE BUILD_SHARED_LIBS BUILD_TESTING CURL_ENABLE_EXPORT_TARGET PICKY_COMPILER
-            CURL_USE_OPENSSL CURL_USE_LIBPSL CURL_USE_LIBSSH2 CURL_USE_LIBSSH USE_LIBIDN2 USE_NGHTTP2
-            CURL_BROTLI CURL_ZSTD ENABLE_ARES CURL_DISABLE_TESTS ENABLE_UNIX_SOCKETS CURL_LTO)
+# The window's libraries. stb is built as Debian's libstb builds it: each header's
+# implementation in a translation unit of its own, truetype and rect_pack together.
+quiravel_third_party_dir(stb_dir "libstb-*")
+set(stb_generated "${CMAKE_BINARY_DIR}/third_party/stb")
+set(stb_sources "${stb_dir}/stb_rect_pack_truetype.c")
+foreach(header stb_image stb_image_resize stb_image_write)
+  string(TOUPPER "${header}" macro)
+  file(CONFIGURE OUTPUT "${stb_generated}/${header}.c"
+       CONTENT "#define ${macro}_IMPLEMENTATION\n#include \"${header}.h\"\n")
+  list(APPEND stb_sources "${stb_generated}/${header}.c")
+endforeach()
+add_library(stb STATIC ${stb_sources})
+target_include_directories(stb SYSTEM PUBLIC "${stb_dir}")
+target_compile_options(stb PRIVATE -w)
+add_library(PkgConfig::STB ALIAS stb)
+
+# Dear ImGui with the GLFW and OpenGL 3 backends, over the stb above (as Debian's libimgui).
+quiravel_third_party_dir(imgui_dir "imgui-*")
+add_library(qv_imgui STATIC
+  ${imgui_dir}/imgui.cpp ${imgui_dir}/imgui_demo.cpp ${imgui_dir}/imgui_draw.cpp ${imgui_dir}/imgui_tables.cpp
+  ${imgui_dir}/imgui_widgets.cpp ${imgui_dir}/misc/cpp/imgui_stdlib.cpp
+  ${imgui_dir}/backends/imgui_impl_glfw.cpp ${imgui_dir}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(qv_imgui SYSTEM PUBLIC ${imgui_dir} ${imgui_dir}/misc/cpp)
+target_compile_definitions(qv_imgui PRIVATE
+  IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb_rect_pack.h>
+  IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION IMGUI_STB_TRUETYPE_FILENAME=<stb_truetype.h>)
+target_compile_options(qv_imgui PRIVATE -w)
+target_link_libraries(qv_imgui PUBLIC stb PRIVATE glfw)
+add_library(PkgConfig::IMGUI ALIAS qv_imgui)
+
+# GLFW with its Win32 backend.
+quiravel_third_party_dir(glfw_dir "glfw3-*")
+foreach(off GLFW_BUILD_EXAMPLES GLFW_BUILD_TESTS GLFW_BUILD_DOCS GLFW_INSTALL BUILD_SHARED_LIBS)
   set(${off} OFF CACHE BOOL "" FORCE)
 endforeach()
-foreach(on CURL_USE_SCHANNEL HTTP_ONLY CURL_DISABLE_COOKIES CURL_DISABLE_NETRC CURL_DISABLE_ALTSVC
-           CURL_DISABLE_HSTS CURL_DISABLE_DOH CURL_DISABLE_NTLM CURL_DISABLE_HTTP_AUTH CURL_DISABLE_MIME
-           CURL_DISABLE_PROGRESS_METER CURL_DISABLE_VERBOSE_STRINGS CURL_ZLIB ENABLE_UNICODE)
-  set(${on} ON CACHE BOOL "" FORCE)
-endforeach()
-set(CURL_CA_BUNDLE none CACHE STRING "" FORCE)
-set(CURL_CA_PATH none CACHE STRING "" FORCE)
-set(CURL_STATICLIB ON)
-add_subdirectory(${curl_dir} ${CMAKE_BINARY_DIR}/third_party/curl EXCLUDE_FROM_ALL SYSTEM)
-target_compile_options(libcurl PRIVATE -w)
+add_subdirectory(${glfw_dir} ${CMAKE_BINARY_DIR}/third_party/glfw EXCLUDE_FROM_ALL SYSTEM)
+target_compile_options(glfw PRIVATE -w)
+add_library(PkgConfig::GLFW ALIAS glfw)
+add_library(qv_opengl INTERFACE)
+target_link_libraries(qv_opengl INTERFACE opengl32)
+add_library(PkgConfig::GL ALIAS qv_opengl)

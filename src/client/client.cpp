@@ -90,7 +90,7 @@ expected<std::string, ClientError> Client::download_country_file(std::string_vie
 }
 
 expected<std::unique_ptr<Client>, std::string> new_client(ClientOptions options) {
-  auto transport = make_curl_transport(options.transport);
+  auto transport = make_system_transport(options.transport);
   if (!transport) return unexpected(std::move(transport).error());
   return std::make_unique<Client>(std::move(options), std::move(*transport));
 }

@@ -59,14 +59,15 @@ struct TransportSettings {
   std::size_t body_limit = 314'572'800;  // bytes, counted after decompression
 #ifdef QUIRAVEL_TEST_HOOKS
   std::string ca_file;                  // trust this CA file (tests: the fake service's CA)
-  std::vector<std::string> connect_to;  // libcurl connect-to entries "HOST:PORT:TO-HOST:TO-PORT"
+  // connect-to entries "HOST:PORT:TO-HOST:TO-PORT"; an empty HOST or PORT matches any
+  std::vector<std::string> connect_to;
 #endif
 };
 
-// The libcurl transport: https only, peer and host verified against the system CA store, no
-// redirects followed, one connection cache reused across requests. Fails (with libcurl's text)
-// when libcurl cannot be set up or has no TLS support.
-expected<std::unique_ptr<HttpTransport>, std::string> make_curl_transport(const TransportSettings& settings);
+// The system's transport (libcurl on Linux, WinHTTP on Windows): https only, peer and host
+// verified against the system's trusted roots, no redirects followed, gzip accepted, one
+// connection reused across requests. Fails with a text when the library cannot be set up.
+expected<std::unique_ptr<HttpTransport>, std::string> make_system_transport(const TransportSettings& settings);
 
 // The body of an outcome, or the error it means. These rules hold for every transport:
 // - HTTP 429 and 5xx are `ServiceDown`; other statuses from 400 up are `Unexpected` "codice N";

@@ -130,7 +130,7 @@ void draw_filter_bar(Filter& f, const FilterOptions& options, std::string& count
     choice_chips<std::uint8_t>(row, f.swl, {{"Tutte", 0}, {"Senza i rapporti SWL", 1}, {"Solo i rapporti SWL", 2}});
   });
   filter_row("Satellite", [&](WrapRow& /*row*/) {
-    checkbox_shown(f.sat_only, trf("Solo collegamenti via satellite ({})", options.satellite), "Solo satellite");
+    checkbox_shown(f.sat_only, trf("Solo collegamenti via satellite ({})", options.satellite), tr("Solo satellite"));
   });
   filter_row("Ordine", [&](WrapRow& row) {
     choice_chips<bool>(row, f.oldest_first, {{"Prima le più recenti", false}, {"Prima le più vecchie", true}});

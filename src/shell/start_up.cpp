@@ -75,7 +75,9 @@ expected<std::unique_ptr<WindowClient>, std::string> create_app(const ShellConte
     return unexpected(std::string(e.what()));
   }
   started.core = core;
-  return std::make_unique<AppClient>(App(std::move(core), std::move(options.screenshot), options.page));
+  App app(std::move(core), std::move(options.screenshot), options.page);
+  app.thumbnail_loader = loader_thread(shell.repaint);
+  return std::make_unique<AppClient>(std::move(app));
 }
 
 int run_main(int argc, char** argv) {

@@ -14,6 +14,7 @@ App::App(std::shared_ptr<SharedState> shared_core, std::optional<std::filesystem
 }
 
 void App::on_exit() {
+  thumbnails.reset();  // its textures go while the window's graphics context still exists
   Locked state = core->lock();
   state->quit_requested = true;
   save_dirty_state(state);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/shared_state.hpp"
+#include "gallery/gallery_list.hpp"
 #include "gallery/thumbnail_cache.hpp"
+#include "i18n/tr.hpp"
 #include "gallery/viewer.hpp"
 #include "model/keys.hpp"
 #include "model/upload_items.hpp"
@@ -22,6 +24,7 @@
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/log_rules.hpp"
 #include "ui/page.hpp"
 #include "ui/page_cache.hpp"
 #include "ui/table_rows.hpp"
@@ -84,8 +87,17 @@ class App {
   bool start_slideshow = false;
   Page page = Page::ToConfirm;
 
-  // Not part of the record: a look-up memo of the frame.
+  // Not part of the record: look-up memos of the frame, and the language the rows were
+  // ordered in (the inbox orders its state column by the translated label).
   SelectedRowMemo selected_memo;
+  Language rows_language = Language::None;
+  // How the thumbnail cache starts its loader: a thread that asks the window for a frame after
+  // each picture (the start-up step gives it the window's wake-up).
+  LoaderStart thumbnail_loader = loader_thread({});
+  // The gallery's list and chip counts, kept while the data, the chip and the search stay.
+  GalleryLists gallery_lists;
+  // What the log page counts over its visible and ticked rows, kept between frames.
+  LogRowsSummary log_summary;
 };
 
 }  // namespace quiravel

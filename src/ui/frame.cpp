@@ -15,8 +15,11 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
+#include "ui/gallery_page.hpp"
 #include "ui/group_counts.hpp"
+#include "ui/log_page.hpp"
 #include "ui/nav_panel.hpp"
 #include "ui/page_stubs.hpp"
 #include "ui/panels.hpp"
@@ -83,7 +86,7 @@ void App::update_frame(FrameContext& ctx) {
   draw_nav_panel(*this, state, now, palette::nav_secondary);
   end_panel();
   refresh_page_cache(page_cache, state);
-  if (thumbnails) upload_thumbnails(*thumbnails);
+  if (thumbnails) upload_thumbnails(*thumbnails, ctx.textures);
 
   const ImVec2 central_min{nav_panel_width, 0.0f};
   const bool arrows_free = !confirm_items && !viewer && !has_keyboard_focus();
@@ -153,13 +156,7 @@ void App::update_frame(FrameContext& ctx) {
     open_viewer(viewer, *state, gallery_card_list(*state, GalleryMode::All, {}), 3, slideshow_interval,
                 ImGui::GetTime());
   }
-  std::string caption;
-  if (state->demo_mode) {
-    caption = tr("ESEMPIO");
-  } else if (state->settings.active < state->settings.accounts.size()) {
-    caption = state->settings.accounts[state->settings.active].call;
-  }
-  draw_viewer(viewer, *state, caption);
+  if (const auto full = draw_viewer(gallery_fields(*this), *state, owner_label(*state))) ctx.commands.full_screen = full;
 
   ctx.commands.repaint_within(repaint_interval(*state, now, ctx.clocks.local_hour(now)));
   if (const double asked = requested_repaint_after(); std::isfinite(asked)) ctx.commands.repaint_within(asked);

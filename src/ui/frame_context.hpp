@@ -3,32 +3,15 @@
 // shell back. The window shell fills it from GLFW, OpenGL and the real platform services;
 // tests fill it with fakes and drive the App in a headless ImGui context.
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "platform/clocks.hpp"
+#include "widgets/textures.hpp"
 
 namespace quiravel {
 
 class FileDialogs;
 class Opener;
-
-// An image in 8-bit RGBA rows, top row first.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
-};
-
-// Textures for card images. The window shell makes them in OpenGL; tests count them.
-class TextureFactory {
- public:
-  virtual ~TextureFactory() = default;
-  // A texture of the image, sampled linearly or by the nearest pixel; 0 when none can be made.
-  virtual std::uint64_t create_texture(const RgbaImage& image, bool linear) = 0;
-  virtual void destroy_texture(std::uint64_t id) = 0;
-};
 
 // What a frame asks of the window shell.
 struct WindowCommands {

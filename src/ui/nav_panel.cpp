@@ -19,12 +19,6 @@ namespace {
 
 constexpr float row_height = 38.0f;
 
-std::uint64_t cards_with_image(const AccountData& data) {
-  std::uint64_t n = 0;
-  for (const Card& c : data.cards) n += c.image.has_value() ? 1u : 0u;
-  return n;
-}
-
 std::size_t digits(std::uint64_t n) { return std::to_string(n).size(); }
 
 // The label at 15, lowered by 0.5 while wider than `width`, down to 11.5.
@@ -79,7 +73,7 @@ std::array<NavEntry, 7> nav_entries(const CoreState& state, const PageCache& cac
       {page_label(Page::ToConfirm), cache.to_confirm_count, Page::ToConfirm, 0, true},
       {page_label(Page::SwlReports), cache.swl_to_confirm_count, Page::SwlReports, 1, false},
       {page_label(Page::Inbox), data.cards.size(), Page::Inbox, 2, false},
-      {page_label(Page::Gallery), cards_with_image(data), Page::Gallery, 3, false},
+      {page_label(Page::Gallery), cache.with_image_count, Page::Gallery, 3, false},
       {page_label(Page::Downloads), downloading, Page::Downloads, 4, false},
       {page_label(Page::LogPage), data.log.size(), Page::LogPage, 5, false},
       {page_label(Page::SettingsPage), 0, Page::SettingsPage, 6, false},

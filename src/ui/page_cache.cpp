@@ -114,6 +114,7 @@ struct CardPass {
   std::unordered_set<std::size_t> queued;
   std::uint64_t to_confirm = 0;
   std::uint64_t swl_to_confirm = 0;
+  std::uint64_t with_image = 0;
 };
 
 CardPass card_pass(const AccountData& data) {
@@ -132,7 +133,7 @@ CardPass card_pass(const AccountData& data) {
   std::vector<std::size_t> last_card(table.size() + odd_slot_of.size(), SIZE_MAX);  // by slot
   struct Part {
     std::vector<std::pair<std::size_t, std::size_t>> hits;  // (slot, card), in card order
-    std::uint64_t to_confirm = 0, swl_to_confirm = 0;
+    std::uint64_t to_confirm = 0, swl_to_confirm = 0, with_image = 0;
   };
   std::vector<Part> parts(range_count(data.cards.size(), cards_per_thread));
   for_each_range(data.cards.size(), cards_per_thread, [&](std::size_t p, std::size_t first, std::size_t last) {
@@ -141,6 +142,7 @@ CardPass card_pass(const AccountData& data) {
     for (std::size_t i = first; i < last; ++i) {
       const Card& card = data.cards[i];
       if (is_still_to_confirm(card)) ++(is_swl_report(card) ? part.swl_to_confirm : part.to_confirm);
+      part.with_image += card.image.has_value() ? 1u : 0u;
       if (!table.empty()) {
         if (const auto slot = table.find(fields_of(card.qso))) {
           part.hits.emplace_back(*slot, i);
@@ -158,6 +160,7 @@ CardPass card_pass(const AccountData& data) {
   for (const Part& part : parts) {
     out.to_confirm += part.to_confirm;
     out.swl_to_confirm += part.swl_to_confirm;
+    out.with_image += part.with_image;
     for (const auto& [slot, card] : part.hits) last_card[slot] = card;  // a later card wins
   }
   out.queued.reserve(last_card.size());
@@ -210,6 +213,7 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
     fresh.queued_cards = std::move(pass.queued);
     fresh.to_confirm_count = pass.to_confirm;
     fresh.swl_to_confirm_count = pass.swl_to_confirm;
+    fresh.with_image_count = pass.with_image;
     fresh.version_seen = version;
     cache = std::move(fresh);
   } catch (const std::bad_alloc&) {

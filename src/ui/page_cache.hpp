@@ -21,6 +21,7 @@ struct PageCache {
   std::uint64_t version_seen = 0;       // the data_version the lists were built from
   std::uint64_t to_confirm_count = 0;   // still to confirm, not listeners' reports
   std::uint64_t swl_to_confirm_count = 0;  // listeners' reports still to confirm
+  std::uint64_t with_image_count = 0;   // cards with an image path (the gallery's entry)
 };
 
 // A card the user still has to confirm: the service lists it as unconfirmed, the user has

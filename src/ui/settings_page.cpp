@@ -16,6 +16,7 @@
 #include "platform/opener.hpp"
 #include "ui/account_form.hpp"
 #include "ui/language_choice.hpp"
+#include "ui/page_header.hpp"
 #include "ui/settings_rules.hpp"
 #include "widgets/card_preview.hpp"
 #include "widgets/layout.hpp"
@@ -211,7 +212,7 @@ void draw_settings_sections(App& app, Locked& state, Instant now, Opener& opener
 }  // namespace
 
 void draw_settings_page(App& app, Locked& state, Instant now, Opener& opener) {
-  page_header("Impostazioni", "Account, tempi e cartella delle cartoline", {});
+  draw_page_header(Page::SettingsPage, *state, now);
   ImGui::BeginChild("##impostazioni", {0.0f, 0.0f}, false);
   equal_columns("colonne-impostazioni", 2,
                 [&](int column) { draw_settings_sections(app, state, now, opener, column); });

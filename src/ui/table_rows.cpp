@@ -10,6 +10,7 @@
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 #include "model/time.hpp"
+#include "ui/card_labels.hpp"
 
 namespace quiravel {
 namespace {
@@ -140,7 +141,7 @@ RowOrderKey card_order_key(const CardRowContext& ctx, std::uint64_t column, std:
       } else if (ctx.page == CardPage::ToConfirm) {
         k.rank = static_cast<std::int64_t>(log_match_at(ctx.log_matches, position).kind);
       } else {
-        k.text = tr(card_state_label(c));
+        k.text = tr(card_status_italian(c));
       }
       break;
     case 6: k.rank = c.image ? 1 : 0; break;
@@ -240,15 +241,6 @@ double band_sort_key(std::string_view band) noexcept {
   if (unit == "cm") value /= 100;
   if (unit == "mm") value /= 1000;
   return -value;
-}
-
-std::string_view card_state_label(const Card& card) noexcept {
-  if (card.confirm == Status::Confirmed) return "Confermata";
-  if (card.confirm == Status::Gone) return "Tolta dal sito";
-  if (card.sent_at) return "Conferma inviata";
-  if (card.ignored) return "Ignorata";
-  if (card.confirm == Status::Unconfirmed) return "Da confermare";
-  return "Da verificare";
 }
 
 }  // namespace quiravel

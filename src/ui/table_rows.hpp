@@ -107,8 +107,4 @@ void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, c
 // by 100 for "cm" and by 1000 for "mm", negated, so ascending keys put the longest wave first.
 double band_sort_key(std::string_view band) noexcept;
 
-// The Italian label of a card's state ("Confermata", "Da confermare", ...). The "Posta in
-// arrivo" table sorts its state column by this label in the language in force.
-std::string_view card_state_label(const Card& card) noexcept;
-
 }  // namespace quiravel

@@ -90,6 +90,10 @@ std::string log_rows_key(const App& app, std::uint64_t data_version) {
 }
 
 std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, CardPage page) {
+  if (app.rows_language != current_language()) {
+    app.rows_language = current_language();
+    app.rows_key.clear();
+  }
   std::string key = card_rows_key(app, page, state.data_version);
   if (key == app.rows_key) return std::nullopt;
   const TableIndex t = card_table_index(page);

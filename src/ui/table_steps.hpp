@@ -22,7 +22,8 @@ std::string log_rows_key(const App& app, std::uint64_t data_version);
 
 // When the rows key changed: the visible cards of the page's chip and search, stably sorted,
 // the ticked rows and the selection cut to them. Returns the page's six group counts (over
-// all cards, without the search) when it rebuilt, none when the rows were kept.
+// all cards, without the search) when it rebuilt, none when the rows were kept. A change of
+// language rebuilds too, so an order by translated labels follows the new language.
 std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, CardPage page);
 
 // With no selection, the first visible row is selected.

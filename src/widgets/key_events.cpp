@@ -32,7 +32,7 @@ bool ctrl_key_pressed(int key) noexcept {
 }
 
 int arrow_row_step() noexcept {
-  return (key_pressed(keys::down) ? 1 : 0) - (key_pressed(keys::up) ? 1 : 0);
+  return key_presses(keys::down) - key_presses(keys::up);
 }
 
 bool ctrl_f_pressed() noexcept { return ctrl_key_pressed(keys::f); }

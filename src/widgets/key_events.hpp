@@ -48,8 +48,8 @@ int key_presses(int key) noexcept;
 bool key_pressed(int key) noexcept;
 bool ctrl_key_pressed(int key) noexcept;
 
-// 1 when the down arrow was pressed in this frame, -1 for the up arrow, 0 for neither or both;
-// several presses of one arrow count once. The counts stay available to others.
+// The presses of the down arrow minus those of the up arrow in this frame: three presses that
+// arrive between two frames move three rows. The counts stay available to others.
 int arrow_row_step() noexcept;
 
 // Ctrl+F was pressed in this frame.

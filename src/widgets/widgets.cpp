@@ -251,11 +251,15 @@ Response tab_chip(bool selected, std::string_view italian, std::uint64_t count) 
   return pill(tab_chip_style, selected, with_count(italian, count));
 }
 
-ImVec2 badge_size(std::string_view italian) { return grow(text_size(tr(italian), badge_look), 16.0f, 5.0f); }
+ImVec2 badge_size(std::string_view italian) { return badge_shown_size(tr(italian)); }
+ImVec2 badge_shown_size(std::string_view shown) { return grow(text_size(shown, badge_look), 16.0f, 5.0f); }
 
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill) {
-  const std::string_view shown = tr(italian);
-  const Clickable c = clickable_item(shown, grow(text_size(shown, badge_look), 16.0f, 5.0f), false);
+  return badge_shown(tr(italian), text_colour, fill);
+}
+
+Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill) {
+  const Clickable c = clickable_item(shown, badge_shown_size(shown), false);
   if (c.visible) {
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     painter.AddRectFilled(c.bb.Min, c.bb.Max, ImGui::GetColorU32(fill), 5.0f);
@@ -267,35 +271,23 @@ Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill) {
   return c.r;
 }
 
-namespace {
-
-ImVec2 checkbox_size_shown(std::string_view shown, float available_width) {
+static ImVec2 checkbox_shown_size(std::string_view shown, float available_width) {
   if (shown.empty()) return {22.0f, 26.0f};
   const ImVec2 t = text_size(shown, checkbox_look, checkbox_wrap(available_width));
   return {t.x + checkbox_text_x, std::max(t.y, 26.0f)};
 }
 
-Response checkbox_with(bool& value, std::string_view shown, std::string_view name);
-
-}  // namespace
-
 ImVec2 checkbox_size(std::string_view italian_label, float available_width) {
-  return checkbox_size_shown(tr(italian_label), available_width);
+  return checkbox_shown_size(tr(italian_label), available_width);
 }
 
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name) {
-  return checkbox_with(value, tr(italian_label), tr(italian_name));
+  return checkbox_shown(value, tr(italian_label), tr(italian_name));
 }
 
-Response checkbox_shown(bool& value, std::string_view label_shown, std::string_view italian_name) {
-  return checkbox_with(value, label_shown, tr(italian_name));
-}
-
-namespace {
-
-Response checkbox_with(bool& value, std::string_view shown, std::string_view name) {
+Response checkbox_shown(bool& value, std::string_view shown, std::string_view name) {
   const float wrap = checkbox_wrap(ImGui::GetContentRegionAvail().x);
-  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_size_shown(shown, ImGui::GetContentRegionAvail().x));
+  Clickable c = clickable_item(name.empty() ? shown : name, checkbox_shown_size(shown, ImGui::GetContentRegionAvail().x));
   if (c.r.clicked) {
     value = !value;
     c.r.changed = true;
@@ -322,8 +314,6 @@ Response checkbox_with(bool& value, std::string_view shown, std::string_view nam
   record(c, WidgetKind::Checkbox, shown, name, value);
   return c.r;
 }
-
-}  // namespace
 
 void section_frame(std::string_view italian_title, const std::function<void()>& content) {
   {
@@ -376,6 +366,21 @@ Response last_item_response(bool changed) {
   return r;
 }
 
+// Cuts the field's text after `UserData`'s number of characters while it is edited, so the
+// field never shows more than the limit.
+int keep_max_chars(ImGuiInputTextCallbackData* data) {
+  const std::size_t max_chars = *static_cast<const std::size_t*>(data->UserData);
+  std::size_t chars = 0;
+  for (int i = 0; i < data->BufTextLen; ++i) {
+    if ((static_cast<unsigned char>(data->Buf[i]) & 0xC0) == 0x80) continue;
+    if (++chars > max_chars) {
+      data->DeleteChars(i, data->BufTextLen - i);
+      break;
+    }
+  }
+  return 0;
+}
+
 Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
   outline_last_item(ImGui::GetStyle().FrameRounding);
   const Response r = last_item_response(changed);
@@ -388,10 +393,13 @@ Response finish_text_field(bool changed, std::string_view label, std::string_vie
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options) {
   const std::string imgui_label = "##" + std::string(id);
   const std::string hint(options.hint_shown);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 6.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.margins);
   ImGui::SetNextItemWidth(options.width);
-  const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
-  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags);
+  ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
+  std::size_t max_chars = options.max_chars;
+  if (max_chars > 0) flags |= ImGuiInputTextFlags_CallbackEdit;
+  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags,
+                                                max_chars > 0 ? keep_max_chars : nullptr, &max_chars);
   ImGui::PopStyleVar();
   return finish_text_field(changed, hint, id);
 }

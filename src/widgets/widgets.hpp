@@ -5,6 +5,7 @@
 // records itself in the widget registry while it is in view. A widget's ImGui id comes from its
 // text (or its name): two widgets with the same text need their own PushID scopes.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,19 +62,21 @@ Response chip_shown(bool selected, std::string_view shown, std::optional<std::ui
 Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 // A small coloured tag: tr(text) in `semi` 12; reacts to hovering only.
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill);
+// The same with a text that is already translated (a label made with trf).
+Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill);
 
 // The program's check box. tr(label) is shown (may be empty: a 22 x 26 box alone) and tr(name)
 // is the accessible name; a click flips `value` and marks the response changed.
 Response checkbox(bool& value, std::string_view italian_label, std::string_view italian_name);
-
-// The same check box with a label that is already translated (made with trf).
-Response checkbox_shown(bool& value, std::string_view label_shown, std::string_view italian_name);
+// The same with a label and a name that are shown as given (a row's match key as its name).
+Response checkbox_shown(bool& value, std::string_view shown_label, std::string_view shown_name);
 
 // The pixel sizes of the self-drawn widgets, for laying them out before drawing them.
 ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count);
 ImVec2 badge_size(std::string_view italian);
+ImVec2 badge_shown_size(std::string_view shown);
 ImVec2 checkbox_size(std::string_view italian_label, float available_width);
 ImVec2 button_size(std::string_view shown);          // plain button
 ImVec2 primary_button_size(std::string_view shown);
@@ -103,6 +106,8 @@ struct TextFieldOptions {
   float width = 280.0f;
   bool password = false;
   std::string_view hint_shown{};
+  std::size_t max_chars = 0;  // 0: no limit; else typing past it is cut (in characters)
+  ImVec2 margins{8.0f, 6.0f};
 };
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options = {});
 // `label_shown` (already translated) followed by the caller's field, drawn at width 280 with

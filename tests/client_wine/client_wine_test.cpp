@@ -81,5 +81,41 @@ TEST_F(ClientOnWindows, CardImagesUploadAndCountryFile) {
   EXPECT_FALSE(cty->empty());
 }
 
+// The transport's own refusals against the same service, through the test options: each ends
+// as a failure before any body counts, or stops at the size limit.
+TEST(WinHttpTransport, Refusals) {
+  const TransportSettings trusted = default_client_options().transport;
+  ASSERT_FALSE(trusted.ca_file.empty()) << "QUIRAVEL_TEST_CA_FILE is not set";
+  TransportSettings no_ca = trusted;
+  no_ca.ca_file.clear();
+  TransportSettings nowhere = trusted;
+  nowhere.connect_to = {"::127.0.0.1:1"};
+  TransportSettings small = trusted;
+  small.body_limit = 100;
+  const std::string cty = "https://www.country-files.com/cty/cty.dat";
+  const struct {
+    const char* name;
+    const TransportSettings& settings;
+    std::string url;
+    const char* expected;  // failure kind and status
+  } rows[] = {
+      {"trusted", trusted, cty, "0:200"},
+      {"unknown authority", no_ca, cty, "1:0"},
+      {"host not in the certificate", trusted, "https://a.b.eqsl.cc/cty/cty.dat", "1:0"},
+      {"plain http", trusted, "http://www.country-files.com/cty/cty.dat", "1:0"},
+      {"nothing listening", nowhere, cty, "1:0"},
+      {"over the limit", small, cty, "2:200"},
+  };
+  for (const auto& r : rows) {
+    auto transport = make_system_transport(r.settings);
+    ASSERT_TRUE(transport.has_value()) << r.name << ": " << transport.error();
+    const HttpOutcome got = (*transport)->perform({HttpRequest::Method::Get, r.url, {}, {}});
+    EXPECT_EQ(std::to_string(static_cast<int>(got.failure)) + ":" + std::to_string(got.status), r.expected) << r.name;
+    if (got.failure != HttpOutcome::Failure::None) {
+      EXPECT_LE(got.body.size(), r.settings.body_limit) << r.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quiravel

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "imgui_driver.hpp"
 #include "platform/recording_opener.hpp"
@@ -66,5 +67,25 @@ class AppHarness {
   std::optional<RgbaImage> picture;  // handed to the next frame as a screenshot
   WindowCommands commands;           // what the last frame asked for
 };
+
+// The calls of the table rows drawn in the last frame, top to bottom.
+inline std::vector<std::string> drawn_rows(const AppHarness& h) {
+  std::vector<std::string> calls;
+  for (const WidgetRecord& w : h.driver.widgets().records()) {
+    if (w.kind == WidgetKind::Row && w.name.find('|') != std::string::npos) calls.push_back(w.label);
+  }
+  return calls;
+}
+
+// Clicks the tick box named `key` (the row behind it carries the same name).
+inline bool click_tick_box(AppHarness& h, const std::string& key) {
+  for (const WidgetRecord& w : h.driver.widgets().records()) {
+    if (w.kind == WidgetKind::Checkbox && w.name == key) {
+      h.driver.click_at(w.centre());
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace quiravel::testing

@@ -79,6 +79,8 @@ TEST_F(FileActionsTest, ImportAsksForTheStationLogAndMergesIt) {
     EXPECT_TRUE(s.archive_dirty);
   }
   EXPECT_EQ(seen().version, 3U);  // the second import appended nothing and still counts
+  // The worker's lists made from the log see the change too.
+  EXPECT_EQ(shared.lock()->log_version, 3U);
   const OpenFileRequest asked{"Scegli il log della tua stazione", {{"Log ADIF", {"adi", "adif"}}, {"Tutti i file", {"*"}}}};
   EXPECT_EQ(dialogs.requests().front(), ScriptedFileDialogs::Request(asked));
 }

@@ -56,11 +56,14 @@ TEST_F(PageCacheTest, CountsAndListsFollowTheCards) {
     d.cards.push_back(card("F5EEE", 20));
     d.cards.back().ignored = true;
     d.cards.push_back(card("F5FFF", 25, Status::Confirmed));
+    d.cards.back().image = "esempio";
     d.cards.push_back(card("ONL1234", 30, Status::Unknown));
+    d.cards.back().image = "/cartoline/ONL1234.png";
   });
   refresh();
   EXPECT_EQ(cache.to_confirm_count, 2U);
   EXPECT_EQ(cache.swl_to_confirm_count, 1U);
+  EXPECT_EQ(cache.with_image_count, 2U);
   Locked state = shared.lock();
   const AccountData& d = *state->account_data;
   // The same lists as the comparisons give on their own.

@@ -140,6 +140,7 @@ TEST(NavPanelRules, CountsOfTheRowsAndTheAccountLine) {
   PageCache cache;
   cache.to_confirm_count = 4;
   cache.swl_to_confirm_count = 2;
+  cache.with_image_count = 1;  // the cards with an image, counted when the cache is built
   const auto rows = nav_entries(s, cache);
   const std::uint64_t counts[] = {4, 2, 2, 1, 1, 1, 0};
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,14 +111,16 @@ TEST(Fonts, FamiliesFallBackToTheFallbackFaceOnly) {
   add_program_fonts(partial, without_figures);
   using Faces = std::vector<std::pair<std::string, float>>;
   const float drop = figures_shift(*all.figures, &*all.regular, 34.0f);
+  // The file names of this system's faces (the Linux stand-ins, or the Windows files).
+  const auto name = [](const FontFile& f, const char* size) { return f.path.filename().string() + " " + size; };
   EXPECT_EQ(faces(full, font_in_atlas(full, FontFamily::Num, 34.0f)),
-            (Faces{{"DejaVuSansCondensed.ttf 34", drop}, {"DejaVuSans.ttf 34", 0.0f}}));
+            (Faces{{name(*all.figures, "34"), drop}, {name(*all.fallback, "34"), 0.0f}}));
   EXPECT_EQ(faces(full, font_in_atlas(full, FontFamily::Semi, 24.0f)),
-            (Faces{{"OpenSans-Semibold.ttf 24", 0.0f}, {"DejaVuSans.ttf 24", 0.0f}}));
+            (Faces{{name(*all.semibold, "24"), 0.0f}, {name(*all.fallback, "24"), 0.0f}}));
   EXPECT_EQ(faces(full, font_in_atlas(full, FontFamily::Proportional, 14.5f)),
-            (Faces{{"OpenSans-Regular.ttf 14.5", 0.0f}, {"DejaVuSans.ttf 14.5", 0.0f}}));
+            (Faces{{name(*all.regular, "14.5"), 0.0f}, {name(*all.fallback, "14.5"), 0.0f}}));
   // Without its file, a family is the fallback face alone, never another family's face.
-  EXPECT_EQ(faces(partial, font_in_atlas(partial, FontFamily::Num, 34.0f)), (Faces{{"DejaVuSans.ttf 34", 0.0f}}));
+  EXPECT_EQ(faces(partial, font_in_atlas(partial, FontFamily::Num, 34.0f)), (Faces{{name(*all.fallback, "34"), 0.0f}}));
 }
 
 // The figures face sits on the regular face's baseline at every size both are baked at; the
@@ -127,7 +130,9 @@ TEST(Fonts, FiguresShareTheBaselineOfText) {
   ASSERT_TRUE(files.regular && files.figures) << "font packages missing";
   ImFontAtlas atlas;
   add_program_fonts(atlas, files);
-  for (float size : num_font_sizes) {
+  // The Windows figures face has its fixed drop instead (checked below).
+  const bool fixed_drop = files.figures->path.filename().string().starts_with("bahn");
+  for (float size : fixed_drop ? std::span<const float>() : std::span<const float>(num_font_sizes)) {
     const ImFont* text = font_in_atlas(atlas, FontFamily::Proportional, size);
     if (text->FontSize != size) continue;
     const ImFont* figures = font_in_atlas(atlas, FontFamily::Num, size);
@@ -138,7 +143,8 @@ TEST(Fonts, FiguresShareTheBaselineOfText) {
   EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 20.0f), 3.0f);
   const FontFile broken{"DejaVuSansCondensed.ttf", "not a font"};
   EXPECT_FLOAT_EQ(figures_shift(broken, &*files.regular, 20.0f), 0.0f);
-  EXPECT_FLOAT_EQ(figures_shift(*files.figures, nullptr, 20.0f), 0.0f);
+  const FontFile other{"DejaVuSansCondensed.ttf", files.figures->bytes};
+  EXPECT_FLOAT_EQ(figures_shift(other, nullptr, 20.0f), 0.0f);
 }
 
 TEST(Fonts, FaceMetricsComeFromTheHheaTable) {

@@ -8,6 +8,7 @@
 #include "platform/linux/environment.hpp"
 #include "platform/linux/portal_file_chooser.hpp"
 #include "platform/linux/system_file_dialogs.hpp"
+#include "platform/unavailable_file_dialogs.hpp"
 
 namespace quiravel {
 namespace {
@@ -57,14 +58,6 @@ class LinuxFileDialogs final : public FileDialogs {
   LinuxDialogOptions options_;
 };
 
-// Every dialog is Unavailable: nobody could answer it.
-class NoFileDialogs final : public FileDialogs {
- public:
-  DialogResult open_file(const OpenFileRequest&) override { return unexpected(DialogFailure::Unavailable); }
-  DialogResult save_file(const SaveFileRequest&) override { return unexpected(DialogFailure::Unavailable); }
-  DialogResult pick_folder(const FolderRequest&) override { return unexpected(DialogFailure::Unavailable); }
-};
-
 }  // namespace
 
 std::unique_ptr<FileDialogs> make_linux_file_dialogs(LinuxDialogOptions options) {
@@ -72,7 +65,7 @@ std::unique_ptr<FileDialogs> make_linux_file_dialogs(LinuxDialogOptions options)
 }
 
 std::unique_ptr<FileDialogs> make_system_file_dialogs() {
-  if (!desktop_can_show_windows()) return std::make_unique<NoFileDialogs>();
+  if (!desktop_can_show_windows()) return make_unavailable_file_dialogs();
   return make_linux_file_dialogs({});
 }
 

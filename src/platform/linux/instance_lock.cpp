@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/instance_lock.hpp"
 
@@ -29,20 +28,6 @@ InstanceLock InstanceLock::take(const std::filesystem::path& file) {
   }
   return lock;
 }
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), state_(std::exchange(other.state_, LockState::NotOpened)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-    state_ = std::exchange(other.state_, LockState::NotOpened);
-  }
-  return *this;
-}
-
-InstanceLock::~InstanceLock() { release(); }
 
 void InstanceLock::release() noexcept {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));

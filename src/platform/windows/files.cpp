@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/files.hpp"
 
 namespace quiravel {
@@ -31,6 +34,11 @@ class Handle {
 }  // namespace
 
 expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& path, std::size_t spare_capacity) {
+  return read_whole_file_capped(path, SIZE_MAX - spare_capacity, spare_capacity);
+}
+
+expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem::path& path, std::size_t max_bytes,
+                                                          std::size_t spare_capacity) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
@@ -42,14 +50,20 @@ expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
   if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
     return unexpected(ReadFailure::Unreadable);
   }
+  const auto stated = static_cast<std::size_t>(size.QuadPart > 0 ? size.QuadPart : 0);
+  if (stated > max_bytes) return unexpected(ReadFailure::TooLarge);
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size.QuadPart) + spare_capacity);
+  bytes.reserve(stated + spare_capacity);
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return unexpected(ReadFailure::Unreadable);
     if (n == 0) break;
-    if (bytes.capacity() - bytes.size() < n + spare_capacity) bytes.reserve(2 * (bytes.size() + n + spare_capacity));
+    // The file may have grown since its size was read.
+    if (n > max_bytes - bytes.size()) return unexpected(ReadFailure::TooLarge);
+    if (bytes.capacity() - bytes.size() < n + spare_capacity) {
+      bytes.reserve(std::min(2 * (bytes.size() + n), max_bytes) + spare_capacity);
+    }
     bytes.append(buffer, n);
   }
   return bytes;

@@ -161,6 +161,13 @@ struct FakeEqsl::Impl {
     r.host = strip_port(req.get_header_value("Host"));
     r.path = req.path;
     r.target = req.target;
+    // A server takes a request target in absolute form too (Wine's WinHTTP sends it even inside
+    // a proxy tunnel); its authority names the host.
+    if (r.path.starts_with("https://")) {
+      const std::size_t slash = r.path.find('/', 8);
+      r.host = strip_port(r.path.substr(8, slash == std::string::npos ? std::string::npos : slash - 8));
+      r.path = slash == std::string::npos ? "/" : r.path.substr(slash);
+    }
     r.user_agent = req.get_header_value("User-Agent");
     r.body = req.body;
     for (const auto& [k, v] : req.headers) {

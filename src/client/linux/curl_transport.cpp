@@ -183,7 +183,7 @@ class CurlTransport final : public HttpTransport {
 
 }  // namespace
 
-expected<std::unique_ptr<HttpTransport>, std::string> make_curl_transport(const TransportSettings& settings) {
+expected<std::unique_ptr<HttpTransport>, std::string> make_system_transport(const TransportSettings& settings) {
   static std::once_flag once;
   static CURLcode init = CURLE_OK;
   std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });

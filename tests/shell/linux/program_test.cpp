@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stb_image.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 
 #include "logo/logo.hpp"
 #include "platform/files.hpp"
+#include "screenshot_check.hpp"
 #include "test_files/temp_dir.hpp"
 
 extern char** environ;
@@ -78,40 +78,6 @@ class Program : public ::testing::Test {
   int runs = 0;
 };
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgba;
-  std::array<unsigned char, 3> at(int x, int y) const {
-    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-Picture load_png(const fs::path& path) {
-  Picture p;
-  const auto bytes = read_whole_file(path);
-  if (!bytes) return p;
-  int n = 0;
-  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                            static_cast<int>(bytes->size()), &p.width, &p.height, &n, 4);
-  if (px == nullptr) return p;
-  p.rgba.assign(px, px + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-  stbi_image_free(px);
-  return p;
-}
-
-constexpr std::array<unsigned char, 3> navy{0x11, 0x24, 0x3B};
-constexpr std::array<unsigned char, 3> page_background{0xEA, 0xEF, 0xF4};
-
-struct ShotCase {
-  const char* word;
-  const char* language;
-  const char* size;  // nullptr: the default 1280 x 800
-  int width;
-  int height;
-};
-
 class Screenshot : public Program, public ::testing::WithParamInterface<ShotCase> {};
 
 TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
@@ -121,11 +87,7 @@ TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
   if (c.size != nullptr) args.insert(args.end(), {"--misura", c.size});
   const Outcome r = run(args);
   ASSERT_EQ(r.code, 0) << r.output;
-  const Picture p = load_png(png);
-  ASSERT_EQ(p.width, c.width);
-  ASSERT_EQ(p.height, c.height);
-  EXPECT_EQ(p.at(5, p.height - 5), navy);                // the navigation panel
-  EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);  // inside the page's margin
+  expect_screenshot_of(png, c);
   EXPECT_FALSE(fs::exists(dir / "dati"));  // a screenshot run creates no data folder of its own
 }
 

@@ -1,0 +1,151 @@
+// The log page with a 200,000-QSO log: steady frames against an empty log's in the states
+// that count (nothing ticked, the never-sent chip with its send button, every row ticked, a
+// search), that steady frames neither rebuild the rows nor make the rows' keys again, the
+// rebuild after a chip, sort or search change, and an import of a 200,000-QSO file while
+// another thread keeps taking the shared lock as the worker does.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "adif_logs.hpp"
+#include "bench_util.hpp"
+#include "headless_app.hpp"
+#include "large_account.hpp"
+#include "ui/table_steps.hpp"
+
+namespace {
+
+using namespace quiravel;
+
+
+double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return bench::best_seconds(1000, [&] { window.frame(app, clocks); }) * 1e6;
+}
+
+}  // namespace
+
+int main() {
+  bench::print_machine_load();
+  auto clocks = std::make_shared<SystemClocks>();
+  bench::HeadlessWindow window;
+
+  auto empty_core = bench::make_demo_core(clocks);
+  auto large_core = bench::make_demo_core(clocks);
+  {
+    Locked st = large_core->lock();
+    AccountData data = bench::large_account(0, 200'000);  // the log alone: no card costs the frame
+    data.last_outbox = clocks->utc_now();
+    st->account_data.edit() = std::move(data);
+    ++st->data_version;
+  }
+  // A log that fills one screen draws as many rows as the largest: the frame's own cost.
+  auto screen_core = bench::make_demo_core(clocks);
+  {
+    Locked st = screen_core->lock();
+    st->account_data.edit() = bench::large_account(0, 50);
+    ++st->data_version;
+  }
+  App empty(empty_core, std::nullopt, std::nullopt);
+  App screen(screen_core, std::nullopt, std::nullopt);
+  App large(large_core, std::nullopt, std::nullopt);
+  empty.go_to_page(Page::LogPage);
+  screen.go_to_page(Page::LogPage);
+  large.go_to_page(Page::LogPage);
+  const std::size_t log_size = large_core->lock()->account_data->log.size();
+
+  std::printf("log page frame, nothing changed (no renderer), %zu QSOs\n", log_size);
+  const double e = steady_frame_us(window, empty, *clocks);
+  bench::report("  empty log (the import card, no table)", e, "us", "(figure)", true);
+  const double one_screen = steady_frame_us(window, screen, *clocks);
+  bench::report("  50 QSOs (a screenful of rows)", one_screen, "us", "(figure)", true);
+  const struct {
+    const char* name;
+    void (*set)(App&, const CoreState&);
+  } states[] = {
+      {"  \"Tutti\", nothing ticked", [](App&, const CoreState&) {}},
+      {"  \"Mai inviati\" with its send button", [](App& a, const CoreState&) { a.group_chips[2] = 3; }},
+      {"  every row ticked",
+       [](App& a, const CoreState& s) {
+         a.group_chips[2] = 0;
+         a.chosen_rows.clear();
+         add_log_keys_to_set(a.chosen_rows, a.rows, s.account_data->log);
+       }},
+      {"  a search (\"20m\")",
+       [](App& a, const CoreState&) {
+         a.chosen_rows.clear();
+         a.search = "20m";
+       }},
+  };
+  for (const auto& s : states) {
+    s.set(large, *large_core->lock());
+    window.frame(large, *clocks);  // the rows of a new chip or search
+    s.set(large, *large_core->lock());  // ticks the rows now visible
+    window.frame(large, *clocks);
+    const std::size_t* rows_before = large.rows.data();
+    const std::string* keys_before = large.log_summary.keys.data();
+    const double l = steady_frame_us(window, large, *clocks);
+    const bool kept = rows_before == large.rows.data() && keys_before == large.log_summary.keys.data();
+    bench::report(s.name, l, "us", "<= 2x 50 QSOs", l <= 2 * one_screen);
+    std::printf("    against the empty log: %.1fx\n", l / e);
+    std::printf("    rows and row keys kept over the steady frames: %s (%zu rows, %zu ticked)\n", kept ? "yes" : "NO",
+                large.rows.size(), large.chosen_rows.size());
+  }
+  large.search.clear();
+
+  std::printf("rebuild of the rows after a change (%zu QSOs)\n", log_size);
+  const bench::RowChange changes[] = {
+      {"  chip (Tutti <-> Mai inviati)", [](App& a, int i) { a.group_chips[2] = i % 2 == 0 ? 3 : 0; }},
+      {"  sort (band <-> call)", [](App& a, int i) { a.sort_states[2] = {i % 2 == 0 ? 2u : 0u, false}; }},
+      {"  sort (answer)", [](App& a, int i) { a.sort_states[2] = {5, i % 2 == 0}; }},
+      {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
+  };
+  bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 50.0);
+
+  // The import as the frame runs it, while another thread takes the shared lock every
+  // millisecond as the worker does: the longest wait for the lock is what the import costs
+  // the rest of the program; the parse and the merge run without it.
+  std::printf("import of a 200,000-QSO file into a running window\n");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "quiravel-bench-import.adi";
+  {
+    std::ofstream(file, std::ios::binary) << bench::lean_log(200'000);
+  }
+  for (int round = 0; round < 2; ++round) {
+    auto core = bench::make_demo_core(clocks);
+    if (round == 1) {
+      Locked st = core->lock();
+      st->account_data.edit() = bench::large_account(0, 200'000);
+      ++st->data_version;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long long> longest_wait_us{0};
+    std::thread worker([&] {
+      while (!stop.load()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+          Locked st = core->lock();
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+        if (waited.count() > longest_wait_us.load()) longest_wait_us.store(waited.count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    ScriptedFileDialogs dialogs;
+    dialogs.choose(file);
+    const double whole = bench::best_seconds(1, [&] { carry_out_file_action(ImportLog{}, dialogs, *core); });
+    stop = true;
+    worker.join();
+    const char* into = round == 0 ? "  into an empty log" : "  into a 200,000-QSO log";
+    bench::report(into, whole * 1e3, "ms", "(figure: the frame that runs it)", true);
+    const double wait_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
+    bench::report("    longest wait for the shared lock meanwhile", wait_ms, "ms", "< 20 ms", wait_ms < 20.0);
+    std::printf("    %s\n", core->lock()->status_line->text.c_str());
+  }
+  std::filesystem::remove(file);
+  return 0;
+}
