@@ -18,13 +18,6 @@ namespace {
 
 using namespace quiravel;
 
-// Best time of one frame, in microseconds, after the page's first frame built its caches.
-double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
-  app.go_to_page(page);
-  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
-  return bench::best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
-}
-
 }  // namespace
 
 int main() {
@@ -50,9 +43,9 @@ int main() {
   std::printf("frame of the UI thread, nothing changed (no renderer)\n");
   for (const Page page : {Page::ToConfirm, Page::SwlReports, Page::Inbox, Page::LogPage, Page::Downloads}) {
     const std::string name(page_label(page));
-    const double e = steady_frame_us(window, empty, *clocks, page);
-    const double d = steady_frame_us(window, demo, *clocks, page);
-    const double l = steady_frame_us(window, large, *clocks, page);
+    const double e = bench::steady_frame_us(window, empty, *clocks, page);
+    const double d = bench::steady_frame_us(window, demo, *clocks, page);
+    const double l = bench::steady_frame_us(window, large, *clocks, page);
     bench::report(("  " + name + ": empty account").c_str(), e, "us", "(figure)", true);
     bench::report(("  " + name + ": sample data").c_str(), d, "us", "(figure)", true);
     bench::report(("  " + name + ": 50,000 cards, 200,000 QSOs").c_str(), l, "us", "<= 2x empty", l <= 2 * e);

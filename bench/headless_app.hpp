@@ -11,6 +11,7 @@
 #include "bench_util.hpp"
 #include "platform/memory_password_store.hpp"
 
+#include "bench_util.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
 #include "ui/app.hpp"
@@ -54,6 +55,13 @@ class HeadlessWindow {
   RecordingOpener opener_;
   NoTextures textures_;
 };
+
+// Best time of one frame, in microseconds, after the page's first frame built its caches.
+inline double steady_frame_us(HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
+  app.go_to_page(page);
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
+}
 
 // A shared state in demo mode, so nothing is ever saved.
 inline std::shared_ptr<SharedState> make_demo_core(std::shared_ptr<Clocks> clocks) {

@@ -83,3 +83,31 @@ add_library(PkgConfig::GLFW ALIAS glfw)
 add_library(qv_opengl INTERFACE)
 target_link_libraries(qv_opengl INTERFACE opengl32)
 add_library(PkgConfig::GL ALIAS qv_opengl)
+
+# libjpeg-turbo's TurboJPEG API, static, with its SIMD code (NASM). It is a CMake project of its
+# own that expects to be the top level, so it is configured and built apart, with this build's
+# toolchain, and only its static TurboJPEG library is taken.
+quiravel_third_party_dir(jpeg_dir "libjpeg-turbo-*")
+find_program(QUIRAVEL_NASM nasm REQUIRED)
+set(jpeg_build "${CMAKE_BINARY_DIR}/third_party/libjpeg-turbo")
+set(jpeg_library "${jpeg_build}/libturbojpeg.a")
+include(ExternalProject)
+ExternalProject_Add(qv_turbojpeg_build
+  SOURCE_DIR "${jpeg_dir}"
+  BINARY_DIR "${jpeg_build}"
+  # (an install folder of its own only because its packaging step wants an absolute one)
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+             -DCMAKE_INSTALL_PREFIX=${jpeg_build}/unused-install
+             -DCMAKE_ASM_NASM_COMPILER=${QUIRAVEL_NASM} -DENABLE_SHARED=OFF -DENABLE_STATIC=ON
+             -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON
+  # Its own build runs inside this one's: a few jobs of its own, the machine is shared.
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target turbojpeg-static --parallel 4
+  BUILD_BYPRODUCTS "${jpeg_library}"
+  INSTALL_COMMAND ""
+  TEST_COMMAND ""
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+add_library(qv_turbojpeg STATIC IMPORTED GLOBAL)
+set_target_properties(qv_turbojpeg PROPERTIES IMPORTED_LOCATION "${jpeg_library}")
+target_include_directories(qv_turbojpeg SYSTEM INTERFACE "${jpeg_dir}")
+add_dependencies(qv_turbojpeg qv_turbojpeg_build)
+add_library(PkgConfig::TURBOJPEG ALIAS qv_turbojpeg)

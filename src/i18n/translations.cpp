@@ -1347,6 +1347,16 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"L'invio di {} QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima di rinviarli aggiorna l'elenco di {}.",
      "Sending {} QSOs to eQSL finished while other data were open: they are not marked as sent here. Before sending them again, refresh the list of {}.",
      "El envío de {} QSO a eQSL terminó mientras había otros datos abiertos: aquí no constan como enviados. Antes de reenviarlos, actualiza la lista de {}."},
+    // The download page while eQSL refuses card images to the account's membership.
+    {"eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la coda è conservata.",
+     "eQSL refused card images to this account: image downloads are stopped and the queue is kept.",
+     "eQSL rechazó las imágenes de las tarjetas para esta cuenta: la descarga de imágenes está detenida y la cola se conserva."},
+    {"Riprova",
+     "Try again",
+     "Reintentar"},
+    {"Chiede di nuovo le immagini a eQSL, per esempio dopo aver cambiato il tipo di iscrizione",
+     "Asks eQSL for the images again, for example after changing the membership",
+     "Vuelve a pedir las imágenes a eQSL, por ejemplo después de cambiar el tipo de suscripción"},
 });
 
 }  // namespace quiravel

@@ -2,6 +2,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GL/gl.h>
+#include <GL/glext.h>  // names past OpenGL 1.1 (GL_CLAMP_TO_EDGE): Windows' gl.h stops at 1.1
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -21,6 +21,4 @@ void show_card_detail_panel(App& /*app*/, Locked& state, std::size_t card, const
   label(format_qso_when(q), {FontFamily::Num, 14.0f, palette::muted});
 }
 
-void draw_images_page(App& /*app*/, Locked& state, Instant now) { draw_page_header(Page::Downloads, *state, now); }
-
 }  // namespace quiravel

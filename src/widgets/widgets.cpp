@@ -74,13 +74,17 @@ void outline_inside(ImDrawList& painter, const ImRect& bb, float rounding, float
                   width);
 }
 
-std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
-  std::string text(tr(italian));
+std::string shown_with_count(std::string_view shown, std::optional<std::uint64_t> count) {
+  std::string text(shown);
   if (count) {
     text += "  ";
     text += std::to_string(*count);
   }
   return text;
+}
+
+std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
+  return shown_with_count(tr(italian), count);
 }
 
 constexpr TextLook chip_look{FontFamily::Proportional, 13.0f, palette::text};
@@ -229,6 +233,14 @@ ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count) {
 
 Response chip(bool selected, std::string_view italian, std::optional<std::uint64_t> count) {
   return pill(chip_style, selected, with_count(italian, count));
+}
+
+ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count) {
+  return grow(text_size(shown_with_count(shown, count), chip_look), chip_style.pad_x, chip_style.pad_y);
+}
+
+Response chip_shown(bool selected, std::string_view shown, std::optional<std::uint64_t> count) {
+  return pill(chip_style, selected, shown_with_count(shown, count));
 }
 
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count) {

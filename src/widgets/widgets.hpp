@@ -56,6 +56,8 @@ Response link_button(std::string_view italian);
 
 // A filter pill: tr(label), and two spaces and the count when a count is given; size 13.
 Response chip(bool selected, std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
+// The same pill with a text that is shown as it stands (a band, a mode, a country name).
+Response chip_shown(bool selected, std::string_view shown, std::optional<std::uint64_t> count = std::nullopt);
 // The larger group pill: tr(label), two spaces and the count; size 13.5.
 Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 // A small coloured tag: tr(text) in `semi` 12; reacts to hovering only.
@@ -71,6 +73,7 @@ Response checkbox_shown(bool& value, std::string_view shown_label, std::string_v
 
 // The pixel sizes of the self-drawn widgets, for laying them out before drawing them.
 ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
+ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count);
 ImVec2 badge_size(std::string_view italian);
 ImVec2 badge_shown_size(std::string_view shown);

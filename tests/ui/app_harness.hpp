@@ -33,15 +33,18 @@ inline LogImportStart import_at_once() {
 class AppHarness {
  public:
   explicit AppHarness(std::optional<std::string> page_word = std::nullopt,
-                      std::optional<std::filesystem::path> screenshot = std::nullopt)
-      : AppHarness(std::make_shared<FakeClocks>(), nullptr, std::move(page_word), std::move(screenshot)) {}
+                      std::optional<std::filesystem::path> screenshot = std::nullopt,
+                      const DriverOptions& driver_options = {})
+      : AppHarness(std::make_shared<FakeClocks>(), nullptr, std::move(page_word), std::move(screenshot),
+                   driver_options) {}
 
   // An App over a state of the test's own (null: the in-memory demo state of make_core).
   AppHarness(std::shared_ptr<FakeClocks> clock, std::shared_ptr<SharedState> state,
              std::optional<std::string> page_word = std::nullopt,
-             std::optional<std::filesystem::path> screenshot = std::nullopt)
+             std::optional<std::filesystem::path> screenshot = std::nullopt, const DriverOptions& driver_options = {})
       : clocks(std::move(clock)),
         core(state ? std::move(state) : make_core(clocks)),
+        driver(driver_options),
         app(core, std::move(screenshot), page_word) {
     app.log_import = LogImporter(import_at_once());
     driver.ui(
