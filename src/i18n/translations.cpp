@@ -1336,6 +1336,9 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"L'invio di {} QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima di rinviarli aggiorna l'elenco di {}.",
      "Sending {} QSOs to eQSL finished while other data were open: they are not marked as sent here. Before sending them again, refresh the list of {}.",
      "El envío de {} QSO a eQSL terminó mientras había otros datos abiertos: aquí no constan como enviados. Antes de reenviarlos, actualiza la lista de {}."},
+    {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
+     "Preview from the data. eQSL does not give card images to this account.",
+     "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
 });
 
 }  // namespace quiravel

@@ -15,6 +15,7 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_detail.hpp"
 #include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
 #include "ui/group_counts.hpp"
@@ -99,7 +100,8 @@ void App::update_frame(FrameContext& ctx) {
       const float w = detail_panel_width(display.x);
       central_right = display.x - w;
       begin_panel("##dettaglio", {central_right, 0.0f}, display, PanelStyle{palette::window, margins(18.0f), true});
-      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now);
+      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now, ctx.opener,
+                             ctx.textures);
       end_panel();
     }
     begin_panel("##pagina", central_min, {central_right, display.y}, central_style());

@@ -12,15 +12,6 @@
 
 namespace quiravel {
 
-void show_card_detail_panel(App& /*app*/, Locked& state, std::size_t card, const std::vector<LogMatch>& /*log_matches*/,
-                            const std::vector<SwlMatch>& /*swl_matches*/, Instant /*now*/) {
-  const auto& cards = state->account_data->cards;
-  if (card >= cards.size()) return;
-  const Qso& q = cards[card].qso;
-  label(q.call, {FontFamily::Num, 28.0f, palette::text});
-  label(format_qso_when(q), {FontFamily::Num, 14.0f, palette::muted});
-}
-
 void draw_log_page(App& /*app*/, Locked& state, Instant now, const std::vector<LogAnswer>& /*answers*/) {
   draw_page_header(Page::LogPage, *state, now);
 }

@@ -16,10 +16,6 @@
 
 namespace quiravel {
 
-// The detail of the card at `card` in the right side panel.
-void show_card_detail_panel(App& app, Locked& state, std::size_t card, const std::vector<LogMatch>& log_matches,
-                            const std::vector<SwlMatch>& swl_matches, Instant now);
-
 void draw_log_page(App& app, Locked& state, Instant now, const std::vector<LogAnswer>& answers);
 void draw_images_page(App& app, Locked& state, Instant now);
 void draw_gallery_page(App& app, Locked& state, Instant now);
