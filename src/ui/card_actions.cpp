@@ -120,15 +120,25 @@ void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool
   state->archive_dirty = true;
 }
 
-void open_confirm_items(App& app, std::vector<UploadItem> items) {
+std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue) {
+  KeySet seen;
+  for (const PendingUpload& u : queue) {
+    if (u.key) seen.insert(*u.key);
+  }
+  std::erase_if(items, [&](const UploadItem& item) { return item.key && !seen.insert(*item.key).second; });
+  return items;
+}
+
+void open_confirm_items(App& app, const CoreState& state, std::vector<UploadItem> items) {
+  items = not_yet_queued(std::move(items), state.upload_queue);
   if (items.empty()) return;
   app.confirm_items = std::move(items);
   app.confirm_checked = false;
 }
 
-void open_confirm_dialog(App& app, const std::vector<std::size_t>& rows, const AccountData& data,
+void open_confirm_dialog(App& app, const CoreState& state, const std::vector<std::size_t>& rows,
                          const std::vector<LogMatch>& log_matches) {
-  open_confirm_items(app, confirm_candidates(rows, data, log_matches));
+  open_confirm_items(app, state, confirm_candidates(rows, *state.account_data, log_matches));
 }
 
 std::size_t queue_images_and_report(Locked& state, std::vector<std::string> keys) {

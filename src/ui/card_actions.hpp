@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,12 +91,16 @@ DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetchi
 // marked changed even when no flag changed. Rows past the cards are passed over.
 void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool ignored);
 
-// The confirm dialog over the to-confirm cards among `rows`: opens it (replacing any open
-// list, unticked) when there is at least one; otherwise nothing changes.
-void open_confirm_dialog(App& app, const std::vector<std::size_t>& rows, const AccountData& data,
+// `items` without those that confirm a card whose contact is already in the upload queue, or
+// earlier in the list: a contact is never queued twice.
+std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue);
+
+// The confirm dialog over the to-confirm cards among `rows` not yet queued for upload: opens it
+// (replacing any open list, unticked) when there is at least one; otherwise nothing changes.
+void open_confirm_dialog(App& app, const CoreState& state, const std::vector<std::size_t>& rows,
                          const std::vector<LogMatch>& log_matches);
-// Opens the dialog over `items` when there is at least one.
-void open_confirm_items(App& app, std::vector<UploadItem> items);
+// Opens the dialog over those of `items` not yet queued, when there is at least one.
+void open_confirm_items(App& app, const CoreState& state, std::vector<UploadItem> items);
 
 // Queues the images of `keys` (retry on) and writes how many were queued to the activity log
 // and the status line: "1 cartolina in coda." or "{n} cartoline in coda.".

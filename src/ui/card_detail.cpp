@@ -200,7 +200,7 @@ void draw_card_actions(App& app, Locked& state, const DetailInputs& in, Opener& 
       const AccountData& data = *state->account_data;
       auto item = in.swl ? upload_item_from_card(data, in.position, in.swl_match)
                          : upload_item_for_card(data, in.position, in.log_match);
-      if (item) open_confirm_items(app, {std::move(*item)});
+      if (item) open_confirm_items(app, *state, {std::move(*item)});
     }
   }
   const auto plain = [&](std::string_view italian) {

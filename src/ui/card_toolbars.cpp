@@ -60,7 +60,7 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
       for (const std::size_t r : plan.confirm_rows) {
         if (auto item = upload_item_from_card(data, r, swl_match_at(swl_matches, r))) items.push_back(std::move(*item));
       }
-      open_confirm_items(app, std::move(items));
+      open_confirm_items(app, *state, std::move(items));
     }
   }
   if (plan.ignore && toolbar_button(*plan.ignore)) {
@@ -84,9 +84,9 @@ void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& lo
   ImGui::BeginGroup();
   if (plan.confirm) {
     if (toolbar_primary(*plan.confirm)) {
-      open_confirm_dialog(app, plan.confirm_rows, data, log_matches);
+      open_confirm_dialog(app, *state, plan.confirm_rows, log_matches);
     } else if (plan.reads_start_flag && std::exchange(app.open_confirm_on_start, false) && credentials) {
-      open_confirm_dialog(app, plan.on_start_rows, data, log_matches);
+      open_confirm_dialog(app, *state, plan.on_start_rows, log_matches);
     }
   }
   if (plan.images && toolbar_button(*plan.images)) {

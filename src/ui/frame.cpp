@@ -15,6 +15,7 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_actions.hpp"
 #include "ui/card_detail.hpp"
 #include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
@@ -130,7 +131,10 @@ void App::update_frame(FrameContext& ctx) {
     bool checked = confirm_checked;
     const ConfirmAnswer answer = show_confirm_dialog(items, checked, state->demo_mode);
     if (answer.send) {
-      for (UploadItem& item : items) state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      // A contact already waiting for its upload is not queued a second time.
+      for (UploadItem& item : not_yet_queued(std::move(items), state->upload_queue)) {
+        state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      }
       chosen_rows.clear();
       push_log_and_status(state, LogKind::Info, tr("Invio in corso…"));
     } else if (!answer.cancel && !answer.dismissed) {

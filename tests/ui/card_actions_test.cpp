@@ -137,12 +137,31 @@ TEST(DetailActions, ByCardState) {
   EXPECT_TRUE(detail_actions_plan(fresh, false, true, false, true).fetch.empty());  // being fetched now
 }
 
+TEST(NotYetQueued, DropsContactsQueuedOrListedBefore) {
+  const auto item = [](std::optional<std::string> key, std::string call) {
+    UploadItem it;
+    it.qso.call = std::move(call);
+    it.key = std::move(key);
+    return it;
+  };
+  const std::deque<PendingUpload> queue{PendingUpload{{}, "A"}, PendingUpload{{}, std::nullopt}};
+  const auto kept = not_yet_queued({item("A", "1"), item("B", "2"), item("B", "3"), item(std::nullopt, "4"),
+                                    item(std::nullopt, "5")},
+                                   queue);
+  std::vector<std::string> calls;
+  for (const UploadItem& it : kept) calls.push_back(it.qso.call);
+  EXPECT_EQ(calls, (std::vector<std::string>{"2", "4", "5"}));  // log contacts sent alone have no key to compare
+}
+
 // A PNG of w x h pixels, as bytes.
 std::string png_bytes(int w, int h) {
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3, 200);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * 3), 200);
   std::string out;
-  stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-                         &out, w, h, 3, pixels.data(), w * 3);
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+      },
+      &out, w, h, 3, pixels.data(), w * 3);
   return out;
 }
 
