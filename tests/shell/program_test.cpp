@@ -110,7 +110,22 @@ struct ShotCase {
   const char* size;  // nullptr: the default 1280 x 800
   int width;
   int height;
+  bool dialog = false;  // the page opens the confirm dialog over a dimmed window
 };
+
+// A colour seen through the dialogs' backdrop: black at alpha 100 over it.
+std::array<unsigned char, 3> behind_backdrop(std::array<unsigned char, 3> c) {
+  for (unsigned char& v : c) v = static_cast<unsigned char>(v * 155 / 255.0 + 0.5);
+  return c;
+}
+
+// Each channel within one step of the other's (blending rounds either way).
+bool near(std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(int{a[i]} - int{b[i]}) > 1) return false;
+  }
+  return true;
+}
 
 class Screenshot : public Program, public ::testing::WithParamInterface<ShotCase> {};
 
@@ -124,13 +139,14 @@ TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
   const Picture p = load_png(png);
   ASSERT_EQ(p.width, c.width);
   ASSERT_EQ(p.height, c.height);
-  EXPECT_EQ(p.at(5, p.height - 5), navy);                // the navigation panel
-  EXPECT_EQ(p.at(226 + 8, p.height - 8), page_background);  // inside the page's margin
+  const auto seen = [&](std::array<unsigned char, 3> colour) { return c.dialog ? behind_backdrop(colour) : colour; };
+  EXPECT_TRUE(near(p.at(5, p.height - 5), seen(navy)));                // the navigation panel
+  EXPECT_TRUE(near(p.at(226 + 8, p.height - 8), seen(page_background)));  // inside the page's margin
   EXPECT_FALSE(fs::exists(dir / "dati"));  // a screenshot run creates no data folder of its own
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
-                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800},
+                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800, true},
                                            ShotCase{"swl", "en", "1100x700", 1100, 700},
                                            ShotCase{"inbox", "es", "1400x900", 1400, 900},
                                            ShotCase{"galleria", "it", "500x300", 1000, 600},
