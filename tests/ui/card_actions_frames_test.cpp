@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adif/writer.hpp"
+#include "build_config.hpp"
 #include "app_harness.hpp"
 #include "demo/demo.hpp"
 #include "platform/files.hpp"
@@ -210,6 +211,35 @@ TEST(CardActionFrames, AShownImageOpensOnlyItselfAndItsFolder) {
   ASSERT_TRUE(h.driver.click("Apri cartella"));
   ASSERT_TRUE(h.driver.click("Apri a grandezza intera"));
   EXPECT_EQ(h.opener.paths(), (std::vector<std::filesystem::path>{dir.path(), path}));
+}
+
+TEST(CardActionFrames, TheSendPageOpensTheDialogOnlyWithCredentials) {
+  const struct {
+    bool demo;
+    bool opens;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    AppHarness h("invio");
+    h.with_state([&](Locked& state) {
+      open_sample_data(state, h.clocks->utc_now());
+      state->demo_mode = c.demo;  // without the demo no account is set up
+      return 0;
+    });
+    h.driver.step(2);
+    EXPECT_FALSE(h.app.open_confirm_on_start) << c.demo;  // read once, whatever it found
+    EXPECT_EQ(h.app.confirm_items.has_value(), c.opens) << c.demo;
+    if (c.opens) {
+      EXPECT_EQ(h.app.confirm_items->size(), 17u);  // every visible card to confirm
+    }
+  }
+}
+
+TEST(CardActionFrames, RejectLinkOpensTheServicesInboxPage) {
+  AppHarness h;
+  open_sample(h);
+  select(h, visible_card_of_kind(h, LogMatchKind::NotInLog));
+  ASSERT_TRUE(h.driver.click("Rifiutala sul sito eQSL"));
+  EXPECT_EQ(h.opener.web_addresses(), std::vector<std::string>{std::string(build::service_url) + "/qslcard/InBox.cfm"});
 }
 
 TEST(CardActionFrames, ExportWritesTheVisibleRowsOrTheTickedOnes) {
