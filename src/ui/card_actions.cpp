@@ -32,8 +32,13 @@ bool any_not_ignored(const std::vector<std::size_t>& rows, const CardList& cards
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows) {
   std::vector<std::size_t> out;
   if (rows.ticked.empty()) return out;
+  // Drawn every frame over every visible row while something is ticked: one key buffer.
+  std::string key;
   for (const std::size_t r : rows.visible) {
-    if (r < rows.cards.size() && rows.ticked.contains(qso_match_key(rows.cards[r].qso))) out.push_back(r);
+    if (r >= rows.cards.size()) continue;
+    key.clear();
+    append_qso_match_key(key, rows.cards[r].qso);
+    if (rows.ticked.contains(key)) out.push_back(r);
   }
   return out;
 }
