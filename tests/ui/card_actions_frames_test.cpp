@@ -189,9 +189,9 @@ TEST(CardActionFrames, AShownImageOpensOnlyItselfAndItsFolder) {
   testing::TempDir dir;
   const auto path = dir.path() / "card.gif";
   // a 1 x 1 GIF
-  ASSERT_TRUE(write_file_synced(path, std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                                                  ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                                                  43)));
+  static constexpr char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+  ASSERT_TRUE(write_file_synced(path, std::string_view(gif, sizeof gif - 1)));
   AppHarness h;
   open_sample(h);
   h.app.go_to_page(Page::Inbox);
