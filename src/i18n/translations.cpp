@@ -1357,6 +1357,9 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Chiede di nuovo le immagini a eQSL, per esempio dopo aver cambiato il tipo di iscrizione",
      "Asks eQSL for the images again, for example after changing the membership",
      "Vuelve a pedir las imágenes a eQSL, por ejemplo después de cambiar el tipo de suscripción"},
+    {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
+     "Preview from the data. eQSL does not give card images to this account.",
+     "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
 });
 
 }  // namespace quiravel

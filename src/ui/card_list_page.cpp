@@ -8,7 +8,6 @@
 #include "ui/card_toolbars.hpp"
 #include "ui/page_header.hpp"
 #include "ui/account_form.hpp"
-#include "ui/page_stubs.hpp"
 #include "ui/settings_page.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
@@ -176,9 +175,9 @@ void draw_card_list_page(CardPage page, App& app, Locked& state, Instant now,
   draw_group_chips(page, chip_labels, counts, chosen);
   vertical_space(2.0f);
   if (page == CardPage::SwlReports) {
-    draw_swl_toolbar(app, core, swl_matches);
+    draw_swl_toolbar(app, state, swl_matches);
   } else {
-    draw_inbox_toolbar(app, core, log_matches, page == CardPage::ToConfirm);
+    draw_inbox_toolbar(app, state, log_matches, page == CardPage::ToConfirm);
   }
   if (app.rows.empty()) {
     draw_empty_text(empty_group_text(page, chosen, app.search));

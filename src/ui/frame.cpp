@@ -15,13 +15,18 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_actions.hpp"
+#include "ui/card_detail.hpp"
 #include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
 #include "ui/gallery_page.hpp"
 #include "ui/group_counts.hpp"
 #include "ui/log_page.hpp"
 #include "ui/nav_panel.hpp"
-#include "ui/page_stubs.hpp"
+#include "ui/card_detail.hpp"
+#include "ui/gallery_page.hpp"
+#include "ui/images_page.hpp"
+#include "ui/log_page.hpp"
 #include "ui/panels.hpp"
 #include "ui/settings_page.hpp"
 #include "ui/table_steps.hpp"
@@ -105,7 +110,8 @@ void App::update_frame(FrameContext& ctx) {
       const float w = detail_panel_width(display.x);
       central_right = display.x - w;
       begin_panel("##dettaglio", {central_right, 0.0f}, display, PanelStyle{palette::window, margins(18.0f), true});
-      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now);
+      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now, ctx.opener,
+                             ctx.textures);
       end_panel();
     }
     begin_panel("##pagina", central_min, {central_right, display.y}, central_style());
@@ -134,7 +140,10 @@ void App::update_frame(FrameContext& ctx) {
     bool checked = confirm_checked;
     const ConfirmAnswer answer = show_confirm_dialog(items, checked, state->demo_mode);
     if (answer.send) {
-      for (UploadItem& item : items) state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      // A contact already waiting for its upload is not queued a second time.
+      for (UploadItem& item : not_yet_queued(std::move(items), state->upload_queue)) {
+        state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      }
       chosen_rows.clear();
       push_log_and_status(state, LogKind::Info, tr("Invio in corso…"));
     } else if (!answer.cancel && !answer.dismissed) {

@@ -2,7 +2,7 @@
 // option-list cache, country search and queued cards.
 #include "pages/download_page.hpp"
 #include "ui/page_header.hpp"
-#include "ui/page_stubs.hpp"
+#include "ui/images_page.hpp"
 
 namespace quiravel {
 
