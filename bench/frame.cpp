@@ -11,7 +11,6 @@
 #include "demo/demo.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
-#include "platform/memory_password_store.hpp"
 #include "ui/page_cache.hpp"
 #include "ui/table_steps.hpp"
 
@@ -19,33 +18,19 @@ namespace {
 
 using namespace quiravel;
 
-std::shared_ptr<SharedState> make_core(std::shared_ptr<Clocks> clocks) {
-  CoreState st;
-  st.demo_mode = true;  // nothing is saved
-  return std::make_shared<SharedState>(std::move(st),
-                                       Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
-}
-
-// Best time of one frame, in microseconds, after the page's first frame built its caches.
-double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
-  app.go_to_page(page);
-  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
-  return bench::best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
-}
-
 }  // namespace
 
 int main() {
   auto clocks = std::make_shared<SystemClocks>();
   bench::HeadlessWindow window;
 
-  auto empty_core = make_core(clocks);
-  auto demo_core = make_core(clocks);
+  auto empty_core = bench::make_demo_core(clocks);
+  auto demo_core = bench::make_demo_core(clocks);
   {
     Locked st = demo_core->lock();
     open_sample_data(st, clocks->utc_now());
   }
-  auto large_core = make_core(clocks);
+  auto large_core = bench::make_demo_core(clocks);
   {
     Locked st = large_core->lock();
     st->account_data.edit() = bench::large_account();
@@ -58,9 +43,9 @@ int main() {
   std::printf("frame of the UI thread, nothing changed (no renderer)\n");
   for (const Page page : {Page::ToConfirm, Page::SwlReports, Page::Inbox, Page::LogPage, Page::Downloads}) {
     const std::string name(page_label(page));
-    const double e = steady_frame_us(window, empty, *clocks, page);
-    const double d = steady_frame_us(window, demo, *clocks, page);
-    const double l = steady_frame_us(window, large, *clocks, page);
+    const double e = bench::steady_frame_us(window, empty, *clocks, page);
+    const double d = bench::steady_frame_us(window, demo, *clocks, page);
+    const double l = bench::steady_frame_us(window, large, *clocks, page);
     bench::report(("  " + name + ": empty account").c_str(), e, "us", "(figure)", true);
     bench::report(("  " + name + ": sample data").c_str(), d, "us", "(figure)", true);
     bench::report(("  " + name + ": 50,000 cards, 200,000 QSOs").c_str(), l, "us", "<= 2x empty", l <= 2 * e);
@@ -93,24 +78,17 @@ int main() {
   std::printf("rebuild of the rows after a chip, sort or search change (50,000 cards)\n");
   large.go_to_page(Page::Inbox);
   window.frame(large, *clocks);
-  const struct {
-    const char* name;
-    void (*change)(App&, int);
-  } changes[] = {
+  const bench::RowChange changes[] = {
       {"  chip (Tutte <-> Senza immagine)", [](App& a, int i) { a.group_chips[1] = i % 2 == 0 ? 3 : 0; }},
       {"  sort (band <-> call)", [](App& a, int i) { a.sort_states[1] = {i % 2 == 0 ? 2u : 0u, false}; }},
       {"  sort (state label)", [](App& a, int i) { a.sort_states[1] = {5, i % 2 == 0}; }},
       {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
   };
-  for (const auto& c : changes) {
-    int round = 0;
-    const double t = bench::best_seconds(6, [&] {
-      c.change(large, round++);
-      Locked st = large_core->lock();
-      refresh_card_rows(large, *st, CardPage::Inbox);
-    });
-    bench::report(c.name, t * 1e3, "ms", "< 30 ms", t < 0.030);
-  }
+  bench::report_row_changes(large, changes, [&] {
+    Locked st = large_core->lock();
+    refresh_card_rows(large, *st, CardPage::Inbox);
+  }, 30.0);
+
   large.search.clear();
   large.group_chips[1] = 0;
   return 0;

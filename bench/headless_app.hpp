@@ -6,7 +6,12 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
+#include "bench_util.hpp"
+#include "platform/memory_password_store.hpp"
+
+#include "bench_util.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
 #include "ui/app.hpp"
@@ -41,11 +46,49 @@ class HeadlessWindow {
     ImGui::Render();
   }
 
+  // The dialogs the frames' file actions get.
+  ScriptedFileDialogs& dialogs() { return dialogs_; }
+
  private:
   ImGuiContext* context_;
   ScriptedFileDialogs dialogs_;
   RecordingOpener opener_;
   NoTextures textures_;
 };
+
+// Best time of one frame, in microseconds, after the page's first frame built its caches.
+inline double steady_frame_us(HeadlessWindow& window, App& app, Clocks& clocks, Page page) {
+  app.go_to_page(page);
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
+}
+
+// A shared state in demo mode, so nothing is ever saved.
+inline std::shared_ptr<SharedState> make_demo_core(std::shared_ptr<Clocks> clocks) {
+  CoreState st;
+  st.demo_mode = true;
+  return std::make_shared<SharedState>(std::move(st),
+                                       Services{std::move(clocks), std::make_shared<MemoryPasswordStore>(), {}});
+}
+
+// A change of the user's that rebuilds a table's rows; `round` alternates between two values.
+struct RowChange {
+  const char* name;
+  void (*change)(App& app, int round);
+};
+
+// The best of six rounds of each change followed by `rebuild`, against the target of one frame.
+template <class Rebuild>
+void report_row_changes(App& app, std::span<const RowChange> changes, Rebuild rebuild, double target_ms) {
+  const std::string target = "< " + std::to_string(static_cast<int>(target_ms)) + " ms";
+  for (const RowChange& c : changes) {
+    int round = 0;
+    const double t = best_seconds(6, [&] {
+      c.change(app, round++);
+      rebuild();
+    });
+    report(c.name, t * 1e3, "ms", target.c_str(), t * 1e3 < target_ms);
+  }
+}
 
 }  // namespace quiravel::bench

@@ -1323,6 +1323,17 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Non riesco ad aprire la finestra di scelta.",
      "Cannot open the file chooser.",
      "No puedo abrir el selector de archivos."},
+    // A log file read on its own thread: the log page while it runs, and an import dropped
+    // because other data were opened meanwhile.
+    {"Importazione del log in corso…",
+     "Importing the log…",
+     "Importando el log…"},
+    {"Aspetta la fine dell'importazione in corso",
+     "Wait for the running import to finish",
+     "Espera a que termine la importación en curso"},
+    {"Log non importato: nel frattempo hai cambiato account o dati di esempio.",
+     "Log not imported: you switched account or sample data meanwhile.",
+     "Log no importado: mientras tanto cambiaste de cuenta o de datos de ejemplo."},
     // Answers of the real service: a membership that refuses card images, uploads it did not record.
     {"eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini resta fermo finché non lo riprendi; la coda è conservata.",
      "eQSL does not let this account download card images: {} Image downloads stay stopped until you resume them; the queue is kept.",
@@ -1336,6 +1347,19 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"L'invio di {} QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima di rinviarli aggiorna l'elenco di {}.",
      "Sending {} QSOs to eQSL finished while other data were open: they are not marked as sent here. Before sending them again, refresh the list of {}.",
      "El envío de {} QSO a eQSL terminó mientras había otros datos abiertos: aquí no constan como enviados. Antes de reenviarlos, actualiza la lista de {}."},
+    // The download page while eQSL refuses card images to the account's membership.
+    {"eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la coda è conservata.",
+     "eQSL refused card images to this account: image downloads are stopped and the queue is kept.",
+     "eQSL rechazó las imágenes de las tarjetas para esta cuenta: la descarga de imágenes está detenida y la cola se conserva."},
+    {"Riprova",
+     "Try again",
+     "Reintentar"},
+    {"Chiede di nuovo le immagini a eQSL, per esempio dopo aver cambiato il tipo di iscrizione",
+     "Asks eQSL for the images again, for example after changing the membership",
+     "Vuelve a pedir las imágenes a eQSL, por ejemplo después de cambiar el tipo de suscripción"},
+    {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
+     "Preview from the data. eQSL does not give card images to this account.",
+     "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
 });
 
 }  // namespace quiravel

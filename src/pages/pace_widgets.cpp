@@ -37,9 +37,7 @@ bool usable_account(const CoreState& core) noexcept {
 }
 
 std::uint32_t effective_gap(const Rules& rules, const Pacer& pacer, Instant now) noexcept {
-  std::uint32_t gap = std::max(rules.gap_secs, 11u);
-  if (pacer.slow_until && *pacer.slow_until > now) gap = std::max(gap, 30u);
-  return gap;
+  return static_cast<std::uint32_t>(effective_gap_secs(rules, pacer, now));
 }
 
 PaceStatus pace_status_text(const CoreState& core, Instant now, unsigned local_hour) {

@@ -15,6 +15,9 @@ App::App(std::shared_ptr<SharedState> shared_core, std::optional<std::filesystem
 
 void App::on_exit() {
   thumbnails.reset();  // its textures go while the window's graphics context still exists
+  // Waiting for a large file would hold the closing window; the thread keeps what it uses
+  // alive by itself, and nothing of its work reaches the state.
+  log_import.abandon();
   Locked state = core->lock();
   state->quit_requested = true;
   save_dirty_state(state);

@@ -24,6 +24,8 @@
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
+#include "ui/log_import.hpp"
+#include "ui/log_rules.hpp"
 #include "ui/page.hpp"
 #include "ui/page_cache.hpp"
 #include "ui/table_rows.hpp"
@@ -48,7 +50,8 @@ class App {
   void update(FrameContext& ctx);
   // The frame body.
   void update_frame(FrameContext& ctx);
-  // The window closed: the worker is told to stop and what is marked changed is saved.
+  // The window closed: the worker is told to stop, a running log import is abandoned, and
+  // what is marked changed is saved.
   void on_exit();
   // Saves what is marked changed, before the process ends some other way.
   void final_save();
@@ -86,7 +89,7 @@ class App {
   bool start_slideshow = false;
   Page page = Page::ToConfirm;
 
-  // Not part of the record: a look-up memo of the frame, and the language the rows were
+  // Not part of the record: look-up memos of the frame, and the language the rows were
   // ordered in (the inbox orders its state column by the translated label).
   SelectedRowMemo selected_memo;
   Language rows_language = Language::None;
@@ -95,6 +98,10 @@ class App {
   LoaderStart thumbnail_loader = loader_thread({});
   // The gallery's list and chip counts, kept while the data, the chip and the search stay.
   GalleryLists gallery_lists;
+  // What the log page counts over its visible and ticked rows, kept between frames.
+  LogRowsSummary log_summary;
+  // The log file being read on a thread of its own (by default), applied by a later frame.
+  LogImporter log_import;
 };
 
 }  // namespace quiravel

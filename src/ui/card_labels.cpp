@@ -65,13 +65,18 @@ CardLabel swl_match_label(const SwlMatch& match, const AccountData& data) {
   return grey(std::string(tr("Non eri in aria")));
 }
 
-std::string relative_time_text(Instant time, Instant now) {
-  // Whole seconds, truncated toward zero; the nanoseconds only move a count across zero
-  // toward it, and far-off times saturate instead of overflowing.
+std::int64_t elapsed_secs(Instant time, Instant now) noexcept {
+  // The nanoseconds only move a count across zero toward it, and far-off times saturate
+  // instead of overflowing.
   std::int64_t s = 0;
   if (__builtin_sub_overflow(now.secs, time.secs, &s)) s = now.secs > time.secs ? INT64_MAX : INT64_MIN;
   if (s > 0 && now.nanos < time.nanos) --s;
   if (s < 0 && now.nanos > time.nanos) ++s;
+  return s;
+}
+
+std::string relative_time_text(Instant time, Instant now) {
+  const std::int64_t s = elapsed_secs(time, now);
   const std::int64_t mins = s / 60;
   if (s < 60) return std::string(tr("adesso"));
   if (s < 3600) return trf("{} min fa", mins);

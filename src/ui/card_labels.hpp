@@ -38,6 +38,9 @@ CardLabel log_match_label(const LogMatch& match);
 // band; an index outside the log (a match list left from other data) reads "Non eri in aria".
 CardLabel swl_match_label(const SwlMatch& match, const AccountData& data);
 
+// Whole seconds from `time` to `now`, truncated toward zero (negative for a later `time`).
+std::int64_t elapsed_secs(Instant time, Instant now) noexcept;
+
 // How long before `now` `time` was: "adesso" (also for the future), "{} min fa", "1 ora fa",
 // "{} ore fa", "1 giorno fa", "{} giorni fa".
 std::string relative_time_text(Instant time, Instant now);

@@ -8,7 +8,6 @@
 #include "ui/card_toolbars.hpp"
 #include "ui/page_header.hpp"
 #include "ui/account_form.hpp"
-#include "ui/page_stubs.hpp"
 #include "ui/settings_page.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
@@ -117,6 +116,8 @@ void draw_connect_account(App& app, Locked& state) {
   });
 }
 
+}  // namespace
+
 void draw_empty_text(std::string_view italian) {
   vertical_space(60.0f);
   const std::string_view shown = tr(italian);
@@ -125,8 +126,6 @@ void draw_empty_text(std::string_view italian) {
   if (free > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free * 0.5f);
   label(shown, look);
 }
-
-}  // namespace
 
 StartSteps start_steps(const CoreState& state) noexcept {
   const bool sync = can_sync(state);
@@ -176,9 +175,9 @@ void draw_card_list_page(CardPage page, App& app, Locked& state, Instant now,
   draw_group_chips(page, chip_labels, counts, chosen);
   vertical_space(2.0f);
   if (page == CardPage::SwlReports) {
-    draw_swl_toolbar(app, core, swl_matches);
+    draw_swl_toolbar(app, state, swl_matches);
   } else {
-    draw_inbox_toolbar(app, core, log_matches, page == CardPage::ToConfirm);
+    draw_inbox_toolbar(app, state, log_matches, page == CardPage::ToConfirm);
   }
   if (app.rows.empty()) {
     draw_empty_text(empty_group_text(page, chosen, app.search));

@@ -28,6 +28,10 @@ StartSteps start_steps(const CoreState& state) noexcept;
 // The box shows until all three steps are done.
 bool show_getting_started(const CoreState& state) noexcept;
 
+// What a list page shows under its toolbar when no row is visible: tr(italian) centred, 60
+// points down.
+void draw_empty_text(std::string_view italian);
+
 void draw_card_list_page(CardPage page, App& app, Locked& state, Instant now,
                          const std::array<std::string_view, card_group_count>& chip_labels, const GroupCounts& counts,
                          TableIndex table, const std::vector<LogMatch>& log_matches,

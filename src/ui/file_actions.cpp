@@ -4,18 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "adif/convert.hpp"
 #include "core/activity.hpp"
 #include "i18n/tr.hpp"
-#include "merge/log.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel {
 namespace {
 
 constexpr std::string_view no_dialog_text = "Non riesco ad aprire la finestra di scelta.";
-constexpr std::string_view no_memory_text = "Memoria insufficiente per importare quel file.";
-constexpr std::size_t mebibyte = 1024 * 1024;
 
 void report(SharedState& shared, LogKind kind, std::string_view italian) {
   Locked state = shared.lock();
@@ -32,57 +28,14 @@ std::optional<std::filesystem::path> chosen_path(DialogResult result, SharedStat
   return std::move(*result);
 }
 
-// What reading and converting the chosen file gave, before the lock is taken.
-struct ReadLog {
-  std::vector<Qso> qsos;
-  std::optional<std::string> error;  // the message instead of contacts
-};
-
-ReadLog read_log_file(const std::filesystem::path& path, const FileActionLimits& limits) {
-  ReadLog out;
-  try {
-    auto bytes = read_whole_file_capped(path, limits.log_import_bytes);
-    if (!bytes) {
-      out.error = bytes.error() == ReadFailure::TooLarge
-                      ? trf("Quel file è troppo grande per un log ADIF (al massimo {} MB).",
-                            (limits.log_import_bytes + mebibyte - 1) / mebibyte)
-                      : std::string(tr("Non riesco a leggere quel file."));
-      return out;
-    }
-    // Parsed and converted here, outside the lock; the bytes go as soon as the contacts exist.
-    out.qsos = read_adif_qsos(*bytes);
-  } catch (const std::bad_alloc&) {
-    out.qsos = {};
-    out.error = std::string(tr(no_memory_text));
-  }
-  return out;
-}
-
-void import_log(SharedState& shared, const FileActionLimits& limits, FileDialogs& dialogs) {
-  const auto path = chosen_path(
+void import_log(const std::shared_ptr<SharedState>& shared, FileDialogs& dialogs, LogImporter& importer) {
+  if (importer.running()) return;  // the import button waits for the running import
+  auto path = chosen_path(
       dialogs.open_file({std::string(tr("Scegli il log della tua stazione")),
                          {{"Log ADIF", {"adi", "adif"}}, {std::string(tr("Tutti i file")), {"*"}}}}),
-      shared);
+      *shared);
   if (!path) return;
-  ReadLog read = read_log_file(*path, limits);
-  const std::size_t read_count = read.qsos.size();
-  Locked state = shared.lock();
-  if (read.error) return push_log_and_status(state, LogKind::Error, *read.error);
-  if (read_count == 0) {
-    return push_log_and_status(state, LogKind::Error,
-                               tr("In quel file non ci sono QSO. Serve un log in formato ADIF (.adi)."));
-  }
-  try {
-    const std::size_t added = merge_log_qsos(state->account_data.edit(), std::move(read.qsos), false);
-    state->data_version += 1;
-    state->archive_dirty = true;
-    push_log(state, LogKind::Success, trf("Log importato: {} QSO letti, {} nuovi.", read_count, added));
-  } catch (const std::bad_alloc&) {
-    // Part of the contacts may be in the log already: they are kept, shown and saved.
-    state->data_version += 1;
-    state->archive_dirty = true;
-    push_log_and_status(state, LogKind::Error, tr(no_memory_text));
-  }
+  importer.start(std::move(*path), shared);
 }
 
 void choose_images_folder(SharedState& shared, FileDialogs& dialogs) {
@@ -104,19 +57,19 @@ void export_adif(SharedState& shared, ExportAdif& action, FileDialogs& dialogs) 
 
 }  // namespace
 
-void carry_out_file_action(PendingFileAction action, FileDialogs& dialogs, SharedState& shared,
-                           const FileActionLimits& limits) {
+void carry_out_file_action(PendingFileAction action, FileDialogs& dialogs, const std::shared_ptr<SharedState>& shared,
+                           LogImporter& importer) {
   try {
     if (std::holds_alternative<ImportLog>(action)) {
-      import_log(shared, limits, dialogs);
+      import_log(shared, dialogs, importer);
     } else if (std::holds_alternative<ChooseImagesFolder>(action)) {
-      choose_images_folder(shared, dialogs);
+      choose_images_folder(*shared, dialogs);
     } else {
-      export_adif(shared, std::get<ExportAdif>(action), dialogs);
+      export_adif(*shared, std::get<ExportAdif>(action), dialogs);
     }
   } catch (const std::bad_alloc&) {
     try {
-      report(shared, LogKind::Error, no_memory_text);
+      report(*shared, LogKind::Error, file_action_no_memory_text);
     } catch (const std::bad_alloc&) {
       // Not even the message fits: the action is dropped, nothing changed.
     }

@@ -4,12 +4,13 @@
 // frame carries it out first thing, before it takes the shared lock, so the dialog and the
 // file work never hold up the worker. The lock is taken only to store the result.
 
-#include <cstddef>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "core/shared_state.hpp"
 #include "platform/file_dialogs.hpp"
+#include "ui/log_import.hpp"
 
 namespace quiravel {
 
@@ -27,17 +28,12 @@ struct ExportAdif {
 
 using PendingFileAction = std::variant<ImportLog, ChooseImagesFolder, ExportAdif>;
 
-// The largest log file the import reads: as much as the service's own answers may be.
-inline constexpr std::size_t log_import_limit_bytes = 314572800;
-
-struct FileActionLimits {
-  std::size_t log_import_bytes = log_import_limit_bytes;
-};
-
-// Carries out `action`: shows its dialog, reads, parses or writes the file without the lock,
-// then takes the lock of `shared` briefly to store the result and report it on the status
-// line and in the activity log. Called without the lock held. Never throws.
-void carry_out_file_action(PendingFileAction action, FileDialogs& dialogs, SharedState& shared,
-                           const FileActionLimits& limits = {});
+// Carries out `action`: shows its dialog, writes the file or stores the folder without the
+// lock, then takes the lock of `shared` briefly to store the result and report it on the
+// status line and in the activity log. An import's file is read by `importer` on a thread of
+// its own, and its result applied by a later frame; while one runs, another is not started.
+// Called without the lock held. Never throws.
+void carry_out_file_action(PendingFileAction action, FileDialogs& dialogs, const std::shared_ptr<SharedState>& shared,
+                           LogImporter& importer);
 
 }  // namespace quiravel

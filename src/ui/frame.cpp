@@ -1,6 +1,6 @@
-// One frame of the App: the pending file action, then under the shared lock the page cache,
-// the panels, the current page with its table steps, the dialogs, the notice, the large card
-// view and the next repaint; and around it the screenshot run.
+// One frame of the App: the pending file action and a finished log import, then under the
+// shared lock the page cache, the panels, the current page with its table steps, the dialogs,
+// the notice, the large card view and the next repaint; and around it the screenshot run.
 #include <cmath>
 #include <exception>
 
@@ -15,12 +15,18 @@
 #include "pages/status_notice.hpp"
 #include "platform/files.hpp"
 #include "ui/app.hpp"
+#include "ui/card_actions.hpp"
+#include "ui/card_detail.hpp"
 #include "ui/card_list_page.hpp"
 #include "ui/frame_rules.hpp"
 #include "ui/gallery_page.hpp"
 #include "ui/group_counts.hpp"
+#include "ui/log_page.hpp"
 #include "ui/nav_panel.hpp"
-#include "ui/page_stubs.hpp"
+#include "ui/card_detail.hpp"
+#include "ui/gallery_page.hpp"
+#include "ui/images_page.hpp"
+#include "ui/log_page.hpp"
 #include "ui/panels.hpp"
 #include "ui/settings_page.hpp"
 #include "ui/table_steps.hpp"
@@ -48,6 +54,9 @@ bool write_screenshot(const std::filesystem::path& path, RgbaImage picture) {
   return png && write_file_synced(path, *png).has_value();
 }
 
+// How soon a frame looks again whether the log import is done.
+constexpr double log_import_poll_seconds = 0.1;
+
 PanelStyle central_style() { return PanelStyle{palette::panel, margins(20.0f), false}; }
 
 }  // namespace
@@ -73,8 +82,9 @@ void App::update_frame(FrameContext& ctx) {
   if (pending_file_action) {
     PendingFileAction action = std::move(*pending_file_action);
     pending_file_action.reset();
-    carry_out_file_action(std::move(action), ctx.dialogs, *shared);
+    carry_out_file_action(std::move(action), ctx.dialogs, shared, log_import);
   }
+  log_import.finish(*shared);
   Locked state = shared->lock();
   const Instant now = ctx.clocks.utc_now();
   refresh_page_cache(page_cache, state);
@@ -100,7 +110,8 @@ void App::update_frame(FrameContext& ctx) {
       const float w = detail_panel_width(display.x);
       central_right = display.x - w;
       begin_panel("##dettaglio", {central_right, 0.0f}, display, PanelStyle{palette::window, margins(18.0f), true});
-      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now);
+      show_card_detail_panel(*this, state, rows[*row], page_cache.log_matches, page_cache.swl_matches, now, ctx.opener,
+                             ctx.textures);
       end_panel();
     }
     begin_panel("##pagina", central_min, {central_right, display.y}, central_style());
@@ -129,7 +140,10 @@ void App::update_frame(FrameContext& ctx) {
     bool checked = confirm_checked;
     const ConfirmAnswer answer = show_confirm_dialog(items, checked, state->demo_mode);
     if (answer.send) {
-      for (UploadItem& item : items) state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      // A contact already waiting for its upload is not queued a second time.
+      for (UploadItem& item : not_yet_queued(std::move(items), state->upload_queue)) {
+        state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
+      }
       chosen_rows.clear();
       push_log_and_status(state, LogKind::Info, tr("Invio in corso…"));
     } else if (!answer.cancel && !answer.dismissed) {
@@ -158,6 +172,7 @@ void App::update_frame(FrameContext& ctx) {
   if (const auto full = draw_viewer(gallery_fields(*this), *state, owner_label(*state))) ctx.commands.full_screen = full;
 
   ctx.commands.repaint_within(repaint_interval(*state, now, ctx.clocks.local_hour(now)));
+  if (log_import.running()) ctx.commands.repaint_within(log_import_poll_seconds);
   if (const double asked = requested_repaint_after(); std::isfinite(asked)) ctx.commands.repaint_within(asked);
 }
 

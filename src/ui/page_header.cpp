@@ -13,12 +13,14 @@ bool has_credentials(const CoreState& state) noexcept {
   return state.demo_mode || (state.settings.active < state.settings.accounts.size() && state.password.has_value());
 }
 
-std::int64_t wait_secs(const CoreState& state, Instant now) noexcept {
-  if (!state.retry_after || *state.retry_after <= now) return 0;
-  std::int64_t s = state.retry_after->secs - now.secs;  // positive: retry_after lies ahead
-  if (state.retry_after->nanos < now.nanos) --s;
+std::int64_t secs_until(const std::optional<Instant>& until, Instant now) noexcept {
+  if (!until || *until <= now) return 0;
+  std::int64_t s = until->secs - now.secs;  // positive: `until` lies ahead
+  if (until->nanos < now.nanos) --s;
   return s;
 }
+
+std::int64_t wait_secs(const CoreState& state, Instant now) noexcept { return secs_until(state.retry_after, now); }
 
 bool request_busy(const CoreState& state) noexcept {
   return state.job_label.has_value() || state.inbox_request != InboxRequest::None;

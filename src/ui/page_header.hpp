@@ -17,6 +17,8 @@ namespace quiravel {
 
 // The demo runs, or the active account exists and its password is known.
 bool has_credentials(const CoreState& state) noexcept;
+// Whole seconds from `now` until `until`, truncated; 0 when unset or passed.
+std::int64_t secs_until(const std::optional<Instant>& until, Instant now) noexcept;
 // Whole seconds from `now` until `retry_after`, truncated; 0 when unset or passed.
 std::int64_t wait_secs(const CoreState& state, Instant now) noexcept;
 // A job of the worker runs, or an inbox request waits for it.

@@ -85,9 +85,11 @@ void hint_label(std::string_view italian) {
   wrapped_label(tr(italian), {FontFamily::Proportional, text_style_face(TextStyle::Small).size, palette::muted});
 }
 
-void note_box(std::string_view italian, ImU32 text_colour, ImU32 fill) {
+void note_box(std::string_view italian, ImU32 text_colour, ImU32 fill) { note_box_shown(tr(italian), text_colour, fill); }
+
+void note_box_shown(std::string_view shown, ImU32 text_colour, ImU32 fill) {
   ContentFrame frame({.fill = fill, .stroke_width = 0.0f, .rounding = 6.0f, .inner = margins(12.0f, 9.0f)});
-  wrapped_label(tr(italian), {FontFamily::Proportional, 14.0f, text_colour});
+  wrapped_label(shown, {FontFamily::Proportional, 14.0f, text_colour});
 }
 
 }  // namespace quiravel

@@ -54,5 +54,7 @@ void hint_label(std::string_view italian);
 // tr(italian) at 14 in `text_colour`, wrapped, in a frame of the whole available width filled
 // with `fill` (radius 6, margins 12 left and right, 9 top and bottom, no outline).
 void note_box(std::string_view italian, ImU32 text_colour, ImU32 fill);
+// The same with a text that is already translated (a sentence made with trf).
+void note_box_shown(std::string_view shown, ImU32 text_colour, ImU32 fill);
 
 }  // namespace quiravel

@@ -74,13 +74,17 @@ void outline_inside(ImDrawList& painter, const ImRect& bb, float rounding, float
                   width);
 }
 
-std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
-  std::string text(tr(italian));
+std::string shown_with_count(std::string_view shown, std::optional<std::uint64_t> count) {
+  std::string text(shown);
   if (count) {
     text += "  ";
     text += std::to_string(*count);
   }
   return text;
+}
+
+std::string with_count(std::string_view italian, std::optional<std::uint64_t> count) {
+  return shown_with_count(tr(italian), count);
 }
 
 constexpr TextLook chip_look{FontFamily::Proportional, 13.0f, palette::text};
@@ -231,6 +235,14 @@ Response chip(bool selected, std::string_view italian, std::optional<std::uint64
   return pill(chip_style, selected, with_count(italian, count));
 }
 
+ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count) {
+  return grow(text_size(shown_with_count(shown, count), chip_look), chip_style.pad_x, chip_style.pad_y);
+}
+
+Response chip_shown(bool selected, std::string_view shown, std::optional<std::uint64_t> count) {
+  return pill(chip_style, selected, shown_with_count(shown, count));
+}
+
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count) {
   return grow(text_size(with_count(italian, count), tab_chip_look), tab_chip_style.pad_x, tab_chip_style.pad_y);
 }
@@ -354,6 +366,21 @@ Response last_item_response(bool changed) {
   return r;
 }
 
+// Cuts the field's text after `UserData`'s number of characters while it is edited, so the
+// field never shows more than the limit.
+int keep_max_chars(ImGuiInputTextCallbackData* data) {
+  const std::size_t max_chars = *static_cast<const std::size_t*>(data->UserData);
+  std::size_t chars = 0;
+  for (int i = 0; i < data->BufTextLen; ++i) {
+    if ((static_cast<unsigned char>(data->Buf[i]) & 0xC0) == 0x80) continue;
+    if (++chars > max_chars) {
+      data->DeleteChars(i, data->BufTextLen - i);
+      break;
+    }
+  }
+  return 0;
+}
+
 Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
   outline_last_item(ImGui::GetStyle().FrameRounding);
   const Response r = last_item_response(changed);
@@ -366,10 +393,13 @@ Response finish_text_field(bool changed, std::string_view label, std::string_vie
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options) {
   const std::string imgui_label = "##" + std::string(id);
   const std::string hint(options.hint_shown);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 6.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, options.margins);
   ImGui::SetNextItemWidth(options.width);
-  const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
-  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags);
+  ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : 0;
+  std::size_t max_chars = options.max_chars;
+  if (max_chars > 0) flags |= ImGuiInputTextFlags_CallbackEdit;
+  const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags,
+                                                max_chars > 0 ? keep_max_chars : nullptr, &max_chars);
   ImGui::PopStyleVar();
   return finish_text_field(changed, hint, id);
 }

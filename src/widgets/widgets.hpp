@@ -5,6 +5,7 @@
 // records itself in the widget registry while it is in view. A widget's ImGui id comes from its
 // text (or its name): two widgets with the same text need their own PushID scopes.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +56,8 @@ Response link_button(std::string_view italian);
 
 // A filter pill: tr(label), and two spaces and the count when a count is given; size 13.
 Response chip(bool selected, std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
+// The same pill with a text that is shown as it stands (a band, a mode, a country name).
+Response chip_shown(bool selected, std::string_view shown, std::optional<std::uint64_t> count = std::nullopt);
 // The larger group pill: tr(label), two spaces and the count; size 13.5.
 Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 // A small coloured tag: tr(text) in `semi` 12; reacts to hovering only.
@@ -70,6 +73,7 @@ Response checkbox_shown(bool& value, std::string_view shown_label, std::string_v
 
 // The pixel sizes of the self-drawn widgets, for laying them out before drawing them.
 ImVec2 chip_size(std::string_view italian, std::optional<std::uint64_t> count = std::nullopt);
+ImVec2 chip_shown_size(std::string_view shown, std::optional<std::uint64_t> count = std::nullopt);
 ImVec2 tab_chip_size(std::string_view italian, std::uint64_t count);
 ImVec2 badge_size(std::string_view italian);
 ImVec2 badge_shown_size(std::string_view shown);
@@ -102,6 +106,8 @@ struct TextFieldOptions {
   float width = 280.0f;
   bool password = false;
   std::string_view hint_shown{};
+  std::size_t max_chars = 0;  // 0: no limit; else typing past it is cut (in characters)
+  ImVec2 margins{8.0f, 6.0f};
 };
 Response text_field(std::string_view id, std::string& value, const TextFieldOptions& options = {});
 // `label_shown` (already translated) followed by the caller's field, drawn at width 280 with

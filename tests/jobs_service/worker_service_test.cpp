@@ -16,6 +16,7 @@
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
+#include "fake_eqsl/spinning_clocks.hpp"
 #include "jobs/worker.hpp"
 #include "merge/inbox.hpp"
 #include "model/keys.hpp"
@@ -27,22 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Virtual time driven by the worker: a sleep advances the fake clock at once, after a moment of
-// real time that lets the test thread reach the lock.
-class SpinningClocks final : public Clocks {
- public:
-  explicit SpinningClocks(std::shared_ptr<FakeClocks> fake) : fake_(std::move(fake)) {}
-  Instant utc_now() override { return fake_->utc_now(); }
-  MonoTime mono_now() override { return fake_->mono_now(); }
-  void sleep_for(std::chrono::nanoseconds d) override {
-    fake_->sleep_for(d);
-    std::this_thread::sleep_for(50us);
-  }
-  unsigned local_hour(Instant t) override { return fake_->local_hour(t); }
-
- private:
-  std::shared_ptr<FakeClocks> fake_;
-};
+using fake::SpinningClocks;
 
 class WorkerService : public ::testing::Test {
  protected:

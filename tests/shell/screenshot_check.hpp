@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstddef>
 #include <filesystem>
 #include <string_view>
@@ -46,7 +47,22 @@ struct ShotCase {
   const char* size;  // nullptr: the default 1280 x 800
   int width;
   int height;
+  bool dialog = false;  // the page opens the confirm dialog over a dimmed window
 };
+
+// A colour seen through the dialogs' backdrop: black at alpha 100 over it.
+inline std::array<unsigned char, 3> behind_backdrop(std::array<unsigned char, 3> c) {
+  for (unsigned char& v : c) v = static_cast<unsigned char>(v * 155 / 255.0 + 0.5);
+  return c;
+}
+
+// Each channel within one step of the other's (blending rounds either way).
+inline bool near(std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(int{a[i]} - int{b[i]}) > 1) return false;
+  }
+  return true;
+}
 
 // The picture at `png` has the case's size, the navigation panel's navy at its bottom left and
 // the page's background inside the page's margin; the slideshow covers the whole window.
@@ -55,8 +71,9 @@ inline void expect_screenshot_of(const std::filesystem::path& png, const ShotCas
   ASSERT_EQ(p.width, c.width);
   ASSERT_EQ(p.height, c.height);
   const bool slideshow = std::string_view(c.word) == "presentazione";
-  EXPECT_EQ(p.at(5, p.height - 5), slideshow ? viewer_background : navy);
-  EXPECT_EQ(p.at(226 + 8, p.height - 8), slideshow ? viewer_background : page_background);
+  const auto seen = [&](std::array<unsigned char, 3> colour) { return c.dialog ? behind_backdrop(colour) : colour; };
+  EXPECT_TRUE(near(p.at(5, p.height - 5), seen(slideshow ? viewer_background : navy)));
+  EXPECT_TRUE(near(p.at(226 + 8, p.height - 8), seen(slideshow ? viewer_background : page_background)));
 }
 
 }  // namespace quiravel

@@ -16,6 +16,8 @@ namespace quiravel {
 namespace {
 
 using testing::AppHarness;
+using testing::click_tick_box;
+using testing::drawn_rows;
 
 // Cards on "Da confermare": `ready` of them have an exact twin in the log, the others none.
 void add_cards(AppHarness& h, unsigned count, unsigned ready = 0) {
@@ -33,26 +35,6 @@ void add_cards(AppHarness& h, unsigned count, unsigned ready = 0) {
 
 std::string card_key(AppHarness& h, std::size_t i) {
   return h.with_state([&](Locked& state) { return qso_match_key(state->account_data->cards[i].qso); });
-}
-
-// The calls of the table rows drawn in the last frame, top to bottom.
-std::vector<std::string> drawn_rows(const AppHarness& h) {
-  std::vector<std::string> calls;
-  for (const WidgetRecord& w : h.driver.widgets().records()) {
-    if (w.kind == WidgetKind::Row && w.name.find('|') != std::string::npos) calls.push_back(w.label);
-  }
-  return calls;
-}
-
-// Clicks the tick box named `key` (the row behind it carries the same name).
-bool click_tick_box(AppHarness& h, const std::string& key) {
-  for (const WidgetRecord& w : h.driver.widgets().records()) {
-    if (w.kind == WidgetKind::Checkbox && w.name == key) {
-      h.driver.click_at(w.centre());
-      return true;
-    }
-  }
-  return false;
 }
 
 TEST(CardPages, ChipsShowTheirGroupAndCountsIgnoreTheSearch) {

@@ -27,7 +27,13 @@ std::string adif_log(unsigned count, unsigned no_call_every = 0) {
 
 class FileActionsTest : public ::testing::Test {
  protected:
-  void run(PendingFileAction action) { carry_out_file_action(std::move(action), dialogs, shared, limits); }
+  // The import's work runs at once, and its result is applied as the next frame would.
+  void run(PendingFileAction action) {
+    LogImporter importer([](std::shared_ptr<LogImportTask> task) { run_log_import(*task); }, limit_bytes);
+    carry_out_file_action(std::move(action), dialogs, core, importer);
+    importer.finish(shared);
+    EXPECT_FALSE(importer.running());
+  }
 
   // What the user sees afterwards.
   struct Seen {
@@ -63,8 +69,10 @@ class FileActionsTest : public ::testing::Test {
 
   testing::TempDir dir;
   ScriptedFileDialogs dialogs;
-  SharedState shared{CoreState{}, Services{std::make_shared<FakeClocks>(), nullptr, std::nullopt}};
-  FileActionLimits limits;
+  std::shared_ptr<SharedState> core =
+      std::make_shared<SharedState>(CoreState{}, Services{std::make_shared<FakeClocks>(), nullptr, std::nullopt});
+  SharedState& shared = *core;
+  std::size_t limit_bytes = log_import_limit_bytes;
 };
 
 TEST_F(FileActionsTest, ImportAsksForTheStationLogAndMergesIt) {
@@ -79,6 +87,8 @@ TEST_F(FileActionsTest, ImportAsksForTheStationLogAndMergesIt) {
     EXPECT_TRUE(s.archive_dirty);
   }
   EXPECT_EQ(seen().version, 3U);  // the second import appended nothing and still counts
+  // The worker's lists made from the log see the change too.
+  EXPECT_EQ(shared.lock()->log_version, 3U);
   const OpenFileRequest asked{"Scegli il log della tua stazione", {{"Log ADIF", {"adi", "adif"}}, {"Tutti i file", {"*"}}}};
   EXPECT_EQ(dialogs.requests().front(), ScriptedFileDialogs::Request(asked));
 }
@@ -91,7 +101,7 @@ TEST_F(FileActionsTest, ImportCountsOnlyRecordsThatGiveAContact) {
 }
 
 TEST_F(FileActionsTest, ImportRefusalsChangeNothing) {
-  limits.log_import_bytes = 1000;
+  limit_bytes = 1000;
   const struct {
     const char* what;
     fs::path file;

@@ -163,6 +163,36 @@ TEST_F(ConfirmDialog, ItemsFromACardNeedTheCheckBeforeSending) {
   EXPECT_EQ(queued_calls(), (std::vector<std::string>{"EARLIER", "F5AA"}));
 }
 
+TEST_F(ConfirmDialog, AnEditedReportIsKeptWhileOpenCutAtSixCharactersAndSent) {
+  ASSERT_TRUE(h.driver.click_name("rapporto 1"));
+  for (int i = 0; i < 3; ++i) h.driver.press_key(keys::backspace);
+  h.driver.type_text("5/9 ok dB");
+  h.driver.step(2);
+  ASSERT_TRUE(h.app.confirm_items);
+  EXPECT_EQ((*h.app.confirm_items)[1].qso.rst_sent, "5/9 ok");
+  // the check box is not asked for: both items are backed by the log
+  EXPECT_FALSE(h.driver.widgets().find_name("Ho controllato"));
+  ASSERT_TRUE(h.driver.click("Conferma su eQSL"));
+  h.with_state([](Locked& state) {
+    EXPECT_EQ(state->upload_queue.back().qso.rst_sent, "5/9 ok");
+    return 0;
+  });
+}
+
+TEST_F(ConfirmDialog, PluralCheckSentenceAndUntickingDisablesSendAgain) {
+  h.app.confirm_items = std::vector<UploadItem>{item("F5AA", true, true), item("G4BB", true, true)};
+  h.driver.step(2);
+  EXPECT_EQ(h.driver.widget_named("Ho controllato").label,
+            "2 non coincidono con il mio log: le ho controllate, i collegamenti sono veri.");
+  ASSERT_TRUE(h.driver.click_name("Ho controllato"));
+  EXPECT_TRUE(h.driver.widget("Conferma su eQSL").enabled);
+  ASSERT_TRUE(h.driver.click_name("Ho controllato"));
+  EXPECT_FALSE(h.driver.widget("Conferma su eQSL").enabled);
+  ASSERT_TRUE(h.driver.click_name("Ho controllato"));
+  h.driver.press_key(keys::escape);
+  EXPECT_FALSE(h.app.confirm_items);
+}
+
 TEST(StatusNoticeFrame, ShownUntilItsTimeThenClearedAndClosedByChiudi) {
   AppHarness h;
   h.with_state([](Locked& state) {

@@ -92,7 +92,7 @@ TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
-                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800},
+                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800, true},
                                            ShotCase{"swl", "en", "1100x700", 1100, 700},
                                            ShotCase{"inbox", "es", "1400x900", 1400, 900},
                                            ShotCase{"galleria", "it", "500x300", 1000, 600},
