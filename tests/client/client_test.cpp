@@ -19,6 +19,7 @@
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
+#include "fault_cases/fault_cases.hpp"
 #include "model/text.hpp"
 #include "test_records/qso.hpp"
 
@@ -33,6 +34,7 @@ void PrintTo(const UploadReport& r, std::ostream* out) {
 namespace {
 
 using fake::Fault;
+using fake::make_fault;
 using fake::ImageLink;
 using fake::Picture;
 
@@ -54,16 +56,6 @@ std::size_t record_count(const std::string& adif) {
   std::size_t n = 0;
   for (std::size_t p = 0; (p = adif.find("<EOR>", p)) != std::string::npos; ++p) ++n;
   return n;
-}
-
-Fault fault(Fault::Kind kind, std::string path, int status = 200, std::string text = {}, std::size_t size = 0) {
-  Fault f;
-  f.kind = kind;
-  f.path = std::move(path);
-  f.status = status;
-  f.text = std::move(text);
-  f.size = size;
-  return f;
 }
 
 std::string error_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
@@ -359,7 +351,7 @@ TEST_F(ClientTest, UploadAnswers) {
   EXPECT_EQ(client_error_text(got.error()),
             "Hai più account eQSL con lo stesso nominativo: scrivi il nome del QTH in Impostazioni.");
 
-  fake.push_fault(fault(Fault::Kind::Page, "ImportADIF", 200, "Result: 1 out of 1<BR>Error: File too old<BR>"));
+  fake.push_fault(make_fault(Fault::Kind::Page, "ImportADIF", 200, "Result: 1 out of 1<BR>Error: File too old<BR>"));
   got = client->upload_adif(who, fresh);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(error_of(got.error()), "6:File too old");
@@ -375,88 +367,46 @@ TEST_F(ClientTest, UploadAnswers) {
 // Misbehaving answers: each ends in its error kind, never in a cut success, and nothing of
 // the password reaches the texts.
 TEST_F(ClientTest, Faults) {
-  constexpr std::size_t limit = 64 * 1024;
-  enum class Op { Card, Inbox, Country };
-  const struct {
-    const char* name;
-    Fault fault;
-    Op op;
-    const char* expected;  // "ok" or the error
-  } rows[] = {
-      {"429", fault(Fault::Kind::Status, "GeteQSL", 429), Op::Card, "2:"},
-      {"503", fault(Fault::Kind::Status, "", 503), Op::Inbox, "2:"},
-      {"500 on the image", fault(Fault::Kind::Status, "CFFileServlet", 500), Op::Card, "2:"},
-      {"404", fault(Fault::Kind::Status, "DownloadInBox", 404), Op::Inbox, "6:codice 404"},
-      {"404 on the file", fault(Fault::Kind::Status, "downloadedfiles", 404), Op::Inbox, "6:codice 404"},
-      {"redirect", fault(Fault::Kind::Redirect, "DownloadInBox", 302, "https://evil.test/steal"), Op::Inbox,
-       "6:Object moved here"},
-      {"echoed password", fault(Fault::Kind::Page, "DownloadInBox", 200, "Error: no user named " + pw + " here"),
-       Op::Inbox, "6:Error: no user named *** here"},
-      {"too large", fault(Fault::Kind::Oversize, "", 200, "", 3 * limit), Op::Country, "6:risposta troppo grande"},
-      {"too large, chunked", fault(Fault::Kind::OversizeChunked, "", 200, "", 3 * limit), Op::Country,
-       "6:risposta troppo grande"},
-      {"too large, compressed", fault(Fault::Kind::OversizeGzip, "", 200, "", 16 * limit), Op::Country,
-       "6:risposta troppo grande"},
-      {"too large image", fault(Fault::Kind::Oversize, "CFFileServlet", 200, "", limit + 1), Op::Card,
-       "6:risposta troppo grande"},
-      {"just the limit", fault(Fault::Kind::Oversize, "", 200, "", limit), Op::Country, "ok"},
-      {"gzip page", fault(Fault::Kind::Gzip, "DownloadInBox"), Op::Inbox, "ok"},
-      {"gzip file", fault(Fault::Kind::Gzip, "downloadedfiles"), Op::Inbox, "ok"},
-      {"gzip image", fault(Fault::Kind::Gzip, "CFFileServlet"), Op::Card, "ok"},
-      {"aborted file", fault(Fault::Kind::Abort, "downloadedfiles"), Op::Inbox, "3:"},
-      {"aborted image", fault(Fault::Kind::Abort, "CFFileServlet"), Op::Card, "3:"},
-      // Ended only by the close: whole or cut, it cannot be told, so it is never taken.
-      {"close-ended page", fault(Fault::Kind::CloseEnded, "DownloadInBox"), Op::Inbox, "3:"},
-      {"close-ended file", fault(Fault::Kind::CloseEnded, "downloadedfiles"), Op::Inbox, "3:"},
-      {"close-ended image", fault(Fault::Kind::CloseEnded, "CFFileServlet"), Op::Card, "3:"},
-      {"close-ended country file", fault(Fault::Kind::CloseEnded, "cty.dat"), Op::Country, "3:"},
-      // A download must come with status 200: a redirect is not the file.
-      {"redirected file", fault(Fault::Kind::Redirect, "downloadedfiles", 302, "https://www.eqsl.cc/x.adi"), Op::Inbox,
-       "6:codice 302"},
-      {"redirected image", fault(Fault::Kind::Redirect, "CFFileServlet", 302, "https://www.eqsl.cc/x.jpg"), Op::Card,
-       "6:codice 302"},
-      {"redirected country file", fault(Fault::Kind::Redirect, "cty.dat", 301, "https://www.country-files.com/new"),
-       Op::Country, "6:codice 301"},
-      {"stall", fault(Fault::Kind::Stall, "GeteQSL"), Op::Card, "3:"},
-  };
   auto small = client_with([&](ClientOptions& o) {
-    o.transport.body_limit = limit;
+    o.transport.body_limit = fake::fault_body_limit;
     o.transport.total_timeout = std::chrono::milliseconds(400);
   });
-  for (const auto& r : rows) {
+  for (const auto& r : fake::fault_cases(pw)) {
     SCOPED_TRACE(r.name);
     fake.clear_requests();
     fake.push_fault(r.fault);
     const auto started = std::chrono::steady_clock::now();
-    std::string outcome;
-    switch (r.op) {
-      case Op::Card: {
-        const auto got = small->fetch_card_image(who, dl1abc, "FT4");
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-      case Op::Inbox: {
-        const auto got = small->download_log(inbox_page, who, {});
-        if (got) {
-          EXPECT_EQ(record_count(*got), 6u);
-        }
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-      case Op::Country: {
-        const auto got = small->download_country_file(country_url);
-        if (got) {
-          EXPECT_EQ(got->size(), limit);
-        }
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-    }
+    const std::string outcome = fake::run_fault_op(*small, r.op, who, 6);
     EXPECT_EQ(outcome, r.expected);
     EXPECT_EQ(outcome.find("p&s"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_TRUE(fake.requests_to(fake::foreign_host).empty());
   }
+}
+
+// The standalone fake's control port takes a fault as query fields: each kind goes there and
+// back whole, and fields that name no fault are refused.
+TEST(FaultControl, FieldsRoundTrip) {
+  for (const auto& r : fake::fault_cases(pw)) {
+    SCOPED_TRACE(r.name);
+    const auto back = fake::fault_from_fields(fake::fault_fields(r.fault));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->kind, r.fault.kind);
+    EXPECT_EQ(back->path, r.fault.path);
+    EXPECT_EQ(back->status, r.fault.status);
+    EXPECT_EQ(back->text, r.fault.text);
+    EXPECT_EQ(back->size, r.fault.size);
+    EXPECT_EQ(back->delay, r.fault.delay);
+  }
+  const fake::Fields refused[] = {
+      {},
+      {{"path", "GeteQSL"}},
+      {{"kind", "teapot"}},
+      {{"kind", "status"}, {"status", "5O3"}},
+      {{"kind", "oversize"}, {"size", "-1"}},
+      {{"kind", "stall"}, {"delay", "10"}},
+  };
+  for (const auto& fields : refused) EXPECT_FALSE(fake::fault_from_fields(fields).has_value()) << fields.size();
 }
 
 // Links the client must not follow: each is refused before any request leaves.
@@ -491,7 +441,7 @@ TEST_F(ClientTest, RefusedLinks) {
 
   // The same check on the ".adi" link of an inbox answer.
   fake.clear_requests();
-  fake.push_fault(fault(Fault::Kind::Page, "DownloadInBox", 200,
+  fake.push_fault(make_fault(Fault::Kind::Page, "DownloadInBox", 200,
                    "Your log file has been built. <a href=\"https://evil.test/downloadedfiles/x.adi\">.ADI</a>"));
   EXPECT_EQ(error_of(client->download_log(inbox_page, who, {}).error()), "6:indirizzo esterno");
   EXPECT_EQ(fake.requests().size(), 1u);
@@ -567,7 +517,7 @@ TEST_F(ClientTest, LogFileMustBeAdif) {
       {"Nothing yet <EOH>\r\n", "0"},
   };
   for (const Row& row : rows) {
-    fake.push_fault(fault(Fault::Kind::Page, "/downloadedfiles/", 200, row.body));
+    fake.push_fault(make_fault(Fault::Kind::Page, "/downloadedfiles/", 200, row.body));
     const auto got = client->download_log(inbox_page, who, {});
     EXPECT_EQ(got ? std::to_string(record_count(to_ascii_upper(*got))) : error_of(got.error()), row.expect) << row.body;
   }

@@ -1,11 +1,16 @@
 // The client as the Windows program runs it, against the fake service's scripted accounts:
 // answers of every kind come back as on Linux, over the system's TLS with verification on.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "build_config.hpp"
 #include "client/client.hpp"
+#include "client/requests.hpp"
+#include "fault_cases/fault_cases.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel {
@@ -18,6 +23,36 @@ std::string outcome(const expected<std::string, ClientError>& got) {
   std::size_t records = 0;
   for (std::size_t p = 0; (p = got->find("<EOR>", p)) != std::string::npos; ++p) ++records;
   return std::to_string(records) + " records";
+}
+
+// One GET to the fake service's control port (plain HTTP on the loopback, named by the
+// wrapper script): the answer's body, or a text that says what went wrong.
+std::string control(const std::string& target) {
+  const char* port = std::getenv("QUIRAVEL_FAKE_CONTROL_PORT");
+  if (port == nullptr) return "QUIRAVEL_FAKE_CONTROL_PORT is not set";
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return "no Winsock";
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return "no socket";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(std::atoi(port)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(s, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+      char buffer[4096];
+      for (int n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::closesocket(s);
+  const auto body = answer.find("\r\n\r\n");
+  if (!answer.starts_with("HTTP/1.1 200 ") || body == std::string::npos) return "control answer: " + answer;
+  return answer.substr(body + 4);
 }
 
 class ClientOnWindows : public ::testing::Test {
@@ -114,6 +149,29 @@ TEST(WinHttpTransport, Refusals) {
     if (got.failure != HttpOutcome::Failure::None) {
       EXPECT_LE(got.body.size(), r.settings.body_limit) << r.name;
     }
+  }
+}
+
+// The misbehaving answers of the Linux client's table, told to the fake over its control port:
+// the system's HTTP stack must end each in the same error kind as libcurl does.
+TEST(WinHttpClient, Faults) {
+  ClientOptions options = default_client_options();
+  ASSERT_FALSE(options.transport.ca_file.empty()) << "QUIRAVEL_TEST_CA_FILE is not set";
+  options.transport.body_limit = fake::fault_body_limit;
+  options.transport.total_timeout = std::chrono::milliseconds(400);
+  auto made = new_client(options);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const Credentials who{"N0CALL", "segreta", ""};
+  for (const auto& r : fake::fault_cases(who.password)) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(control("/clear"), "ok\n");
+    ASSERT_EQ(control("/fault?" + form_encode(fake::fault_fields(r.fault))), "ok\n");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string outcome = fake::run_fault_op(**made, r.op, who, 12);
+    EXPECT_EQ(outcome, r.expected);
+    EXPECT_EQ(outcome.find(who.password), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(control("/requests?host=evil.test"), "0\n");
   }
 }
 

@@ -57,7 +57,8 @@ inline std::array<unsigned char, 3> behind_backdrop(std::array<unsigned char, 3>
 }
 
 // Each channel within one step of the other's (blending rounds either way).
-inline bool same_colour(std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+// (Not named `near`: the Windows headers define that word away.)
+inline bool colours_near(std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
   for (std::size_t i = 0; i < 3; ++i) {
     if (std::abs(int{a[i]} - int{b[i]}) > 1) return false;
   }
@@ -72,8 +73,8 @@ inline void expect_screenshot_of(const std::filesystem::path& png, const ShotCas
   ASSERT_EQ(p.height, c.height);
   const bool slideshow = std::string_view(c.word) == "presentazione";
   const auto seen = [&](std::array<unsigned char, 3> colour) { return c.dialog ? behind_backdrop(colour) : colour; };
-  EXPECT_TRUE(same_colour(p.at(5, p.height - 5), seen(slideshow ? viewer_background : navy)));
-  EXPECT_TRUE(same_colour(p.at(226 + 8, p.height - 8), seen(slideshow ? viewer_background : page_background)));
+  EXPECT_TRUE(colours_near(p.at(5, p.height - 5), seen(slideshow ? viewer_background : navy)));
+  EXPECT_TRUE(colours_near(p.at(226 + 8, p.height - 8), seen(slideshow ? viewer_background : page_background)));
 }
 
 }  // namespace quiravel

@@ -88,7 +88,7 @@ class ProgramOnWindows : public ::testing::Test {
 };
 
 TEST_F(ProgramOnWindows, ScreenshotsOfTheSampleDataHaveTheAskedSize) {
-  const ShotCase cases[] = {{"invio", "it", nullptr, 1280, 800}, {"inbox", "es", "1400x900", 1400, 900},
+  const ShotCase cases[] = {{"invio", "it", nullptr, 1280, 800, true}, {"inbox", "es", "1400x900", 1400, 900},
                {"galleria", "en", "500x300", 1000, 600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
