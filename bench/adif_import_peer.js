@@ -1,6 +1,6 @@
 // The peer of bench_adif_import: the npm package adif-parser-ts on Node.js, timed on the same
 // file and reading the same fields out into one object per usable record.
-//   node adif_import_peer.js FILE  ->  prints "best_seconds contacts"
+//   node adif_import_peer.js FILE  ->  prints "best_seconds median_seconds contacts"
 'use strict';
 const fs = require('fs');
 const { AdifParser } = require('adif-parser-ts');
@@ -31,15 +31,16 @@ function importOnce() {
   return out;
 }
 
-let best = Infinity;
+const times = [];
 let count = 0;
-for (let run = 0; run < 3; ++run) {
+for (let run = 0; run < 5; ++run) {
   // The previous run's objects are collected before the clock starts (node --expose-gc), as the
   // other side frees its list outside its timing.
   if (global.gc) global.gc();
   const t0 = process.hrtime.bigint();
   count = importOnce().length;
   const t1 = process.hrtime.bigint();
-  best = Math.min(best, Number(t1 - t0) / 1e9);
+  times.push(Number(t1 - t0) / 1e9);
 }
-console.log(`${best} ${count}`);
+times.sort((a, b) => a - b);
+console.log(`${times[0]} ${times[Math.floor(times.length / 2)]} ${count}`);

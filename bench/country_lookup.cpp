@@ -1,7 +1,9 @@
 // Country of every card: 50,000 cards against a country file of real size (about 400
 // entities and 30,000 alias entries, generated here), with the country map of a 200,000-QSO
-// log. Also the allocations per card, counted by a replaced global operator new: the only ones
-// allowed are the result list and the result texts too long to be stored inline.
+// log, kept between data changes and made again when the log changes (the whole step the
+// worker takes under the lock then). Also the allocations, counted by a replaced global
+// operator new: the result list, the result texts too long to be stored inline and the helper
+// threads, none per card.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,10 +14,13 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_util.hpp"
 #include "country/country_table.hpp"
+#include "model/parallel.hpp"
 
 namespace {
 
@@ -113,51 +118,73 @@ LogList log_for(const CardList& cards, std::size_t n) {
   return log;
 }
 
-void measure(const char* label, const CountryTable& table, const CardList& cards, const CallCountryMap& map) {
-  // Best of several runs; each result is let go after its clock stops.
-  double secs = 1e9;
-  for (int run = 0; run < 9; ++run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<std::string> result = lookup_card_countries(cards, &table, map);
-    const auto t1 = std::chrono::steady_clock::now();
-    bench::keep(result);
-    secs = std::min(secs, std::chrono::duration<double>(t1 - t0).count());
-  }
-  std::vector<std::string> result;
+// The country of every card with the log's map kept, then the whole step after a change of the
+// log: the map made again, then every card.
+void measure(const char* label, const CountryTable& table, const CardList& cards,
+             const LogList& log) {
+  const CallCountryMap map = log_call_countries(log);
   char what[120];
-  std::snprintf(what, sizeof what, "%s: lookup of %zu cards", label, cards.size());
-  bench::report(what, secs * 1e3, "ms", "< 20 ms", secs * 1e3 < 20.0);
+  std::snprintf(what, sizeof what, "%s: %zu cards, the log's map kept", label, cards.size());
+  const bench::Timing lookup = bench::time_runs(15, [&] { bench::keep(lookup_card_countries(cards, &table, map)); });
+  bench::report_timing(what, lookup, 1e3, "ms", "(figure)", true);
+  std::snprintf(what, sizeof what, "%s: whole step, log's map made again", label);
+  // As the worker does it: the map made beside the country file's answers.
+  const bench::Timing whole = bench::time_runs(15, [&] {
+    CallCountryMap fresh;
+    std::vector<const std::string*> answers;
+    run_side_by_side([&] { fresh = log_call_countries(log); }, [&] { answers = table_answers(cards, &table); });
+    bench::keep(card_countries_from(cards, answers, fresh));
+  });
+  bench::report_timing(what, whole, 1e3, "ms", "< 20 ms", whole.median * 1e3 < 20.0);
+
+  // About as the step was before, for a comparison in the same run: a standard hash map of
+  // views into the log made again at every data change, and the cards on one thread.
+  std::snprintf(what, sizeof what, "%s: whole step as before (map of views, one thread)", label);
+  max_loop_threads = 1;
+  const bench::Timing as_before = bench::time_runs(15, [&] {
+    std::unordered_map<std::string_view, std::string_view> views;
+    views.reserve(log.size());
+    for (const LogEntry& e : log) {
+      if (!e.qso.country.empty()) views.insert_or_assign(e.qso.call, e.qso.country);
+    }
+    bench::keep(views);
+    bench::keep(lookup_card_countries(cards, &table, map));
+  });
+  max_loop_threads = 4;
+  bench::report_timing(what, as_before, 1e3, "ms", "(before)", true);
 
   std::size_t from_log = 0;
   for (const auto& s : lookup_card_countries(cards, &table, map)) from_log += s.rfind("Log country", 0) == 0 ? 1 : 0;
   std::printf("%s: %zu cards answered by the log map\n", label, from_log);
 
+  // Allocations: the result list, its texts too long to be stored inline, and the few that
+  // starting the helper threads takes; none per card.
   std::size_t long_texts = 0;
   const long before = allocations.load();
-  result = lookup_card_countries(cards, &table, map);
+  const std::vector<std::string> result = lookup_card_countries(cards, &table, map);
   const long used = allocations.load() - before;
   for (const auto& s : result) long_texts += s.size() > 15 ? 1 : 0;
   const long extra = used - 1 - static_cast<long>(long_texts);
-  std::snprintf(what, sizeof what, "%s: allocations beyond the result", label);
-  bench::report(what, static_cast<double>(extra), "", "0", extra == 0);
+  std::snprintf(what, sizeof what, "%s: allocations beyond the result (helper threads)", label);
+  bench::report(what, static_cast<double>(extra), "", "<= 16", extra <= 16);
 }
 
 }  // namespace
 
 int main() {
+  bench::print_machine_load();
   const Generated g = country_file(400, 30000);
   CountryTable table;
-  const double parse_secs = bench::best_seconds(3, [&] { table = parse_country_file(g.file); });
+  const bench::Timing parse = bench::time_runs(5, [&] { table = parse_country_file(g.file); });
   std::printf("generated country file: %zu bytes, %zu entities, %zu exact calls, %zu prefixes\n", g.file.size(),
               table.names.size(), table.calls.size(), table.prefixes.size());
-  bench::report("parse of the generated country file", parse_secs * 1e3, "ms", "(figure)", true);
+  bench::report_timing("parse of the generated country file", parse, 1e3, "ms", "(figure)", true);
 
   const CardList cards = cards_for(g, 50000);
   const LogList log = log_for(cards, 200000);
-  CallCountryMap map;
-  const double map_secs = bench::best_seconds(3, [&] { map = log_call_countries(log); });
-  bench::report("call-to-country map of a 200,000-QSO log", map_secs * 1e3, "ms", "(figure)", true);
-  measure("generated file", table, cards, map);
+  const bench::Timing map = bench::time_runs(15, [&] { bench::keep(log_call_countries(log)); });
+  bench::report_timing("call-to-country map of a 200,000-QSO log", map, 1e3, "ms", "(figure)", true);
+  measure("generated file", table, cards, log);
 
   const std::filesystem::path real = QUIRAVEL_SHARED_DATA "/cty.dat";
   if (std::filesystem::exists(real)) {
@@ -165,9 +192,10 @@ int main() {
     std::ostringstream all;
     all << in.rdbuf();
     CountryTable real_table;
-    const double real_parse = bench::best_seconds(3, [&] { real_table = parse_country_file(decode_country_file(all.str())); });
-    bench::report("parse of the real country file", real_parse * 1e3, "ms", "(figure)", true);
-    measure("real file", real_table, cards, map);
+    const bench::Timing real_parse =
+        bench::time_runs(5, [&] { real_table = parse_country_file(decode_country_file(all.str())); });
+    bench::report_timing("parse of the real country file", real_parse, 1e3, "ms", "(figure)", true);
+    measure("real file", real_table, cards, log);
   }
   return 0;
 }

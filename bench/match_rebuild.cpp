@@ -13,6 +13,7 @@
 #include "model/groups.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
+#include "model/parallel.hpp"
 
 namespace {
 
@@ -158,27 +159,34 @@ int main() {
   };
 
   constexpr int runs = 15;
-  const double t_match = best_seconds(runs, [&] { matches = match_cards_to_log(data); });
-  const double t_swl = best_seconds(runs, [&] { swl = match_swl_reports(data); });
-  const double t_answers = best_seconds(runs, [&] { answers = log_answers(data, matches); });
-  const double t_groups = best_seconds(runs, group_counts);
-  const double t_index = best_seconds(runs, [&] { keep(LogIndex(data.log)); });
-  const double t_whole = best_seconds(runs, [&] {
+  print_machine_load();
+  const Timing t_match = time_runs(runs, [&] { matches = match_cards_to_log(data); });
+  const Timing t_swl = time_runs(runs, [&] { swl = match_swl_reports(data); });
+  const Timing t_answers = time_runs(runs, [&] { answers = log_answers(data, matches); });
+  const Timing t_groups = time_runs(runs, group_counts);
+  const Timing t_index = time_runs(runs, [&] { keep(LogIndex(data.log)); });
+  const auto whole = [&] {
     const LogIndex index(data.log);
     matches = match_cards_to_log(data.cards, index);
     swl = match_swl_reports(data.cards, index);
     answers = log_answers(data, matches);
     group_counts();
-  });
-
+  };
   // What one frame asks after a change: the lists and the counts of the page shown.
-  const double t_one_page = best_seconds(runs, [&] {
+  const auto one_page = [&] {
     const LogIndex index(data.log);
     matches = match_cards_to_log(data.cards, index);
     swl = match_swl_reports(data.cards, index);
     answers = log_answers(data, matches);
     counts = card_group_counts(CardPage::ToConfirm, 0, card_group_count, data.cards, matches, swl);
-  });
+  };
+  const Timing t_whole = time_runs(runs, whole);
+  const Timing t_one_page = time_runs(runs, one_page);
+  // The same where the rebuild gets no second core.
+  max_loop_threads = 1;
+  const Timing t_whole_alone = time_runs(runs, whole);
+  const Timing t_one_page_alone = time_runs(runs, one_page);
+  max_loop_threads = 4;
 
   // The plain way on every hundredth card, checked against the indexed results.
   std::size_t sample = 0, reports = 0, disagreements = 0;
@@ -203,17 +211,19 @@ int main() {
               data.cards.size(), data.log.size(), kinds[0], kinds[1], kinds[2], kinds[3], swl_kinds[0], swl_kinds[1],
               swl_kinds[2]);
 
-  report("LogIndex (built once for both matchers)", t_index * 1e3, "ms", "-", true);
-  report("match_cards_to_log (builds its own index)", t_match * 1e3, "ms", "-", true);
-  report("match_swl_reports (sorts the log times itself)", t_swl * 1e3, "ms", "-", true);
-  report("log_answers", t_answers * 1e3, "ms", "-", true);
-  report("card_group_counts, three pages", t_groups * 1e3, "ms", "-", true);
-  report("whole rebuild: index, both matchers, answers, 3 pages' counts", t_whole * 1e3, "ms", "< 30 ms", t_whole < 0.030);
-  report("the same with the shown page's counts only", t_one_page * 1e3, "ms", "< 30 ms", t_one_page < 0.030);
+  report_timing("LogIndex (built once for both matchers)", t_index, 1e3, "ms", "-", true);
+  report_timing("match_cards_to_log (builds its own index)", t_match, 1e3, "ms", "-", true);
+  report_timing("match_swl_reports (sorts the log times itself)", t_swl, 1e3, "ms", "-", true);
+  report_timing("log_answers", t_answers, 1e3, "ms", "-", true);
+  report_timing("card_group_counts, three pages", t_groups, 1e3, "ms", "-", true);
+  report_timing("whole rebuild: index, both matchers, answers, 3 pages", t_whole, 1e3, "ms", "< 30 ms", t_whole.median < 0.030);
+  report_timing("the same with the shown page's counts only", t_one_page, 1e3, "ms", "< 30 ms", t_one_page.median < 0.030);
+  report_timing("whole rebuild on one thread", t_whole_alone, 1e3, "ms", "(figure)", true);
+  report_timing("shown page's counts only, on one thread", t_one_page_alone, 1e3, "ms", "(figure)", true);
   report("plain comparison, 1/100 sample scaled up", t_plain_scaled * 1e3, "ms", "(peer)", true);
   std::printf("speed-up of the indexed rebuild over the plain comparison: %.0fx; sample of %zu cards (%zu reports), "
               "%zu disagreements\n",
-              t_plain_scaled / t_whole, sample, reports, disagreements);
+              t_plain_scaled / t_whole.median, sample, reports, disagreements);
   std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peak_rss_bytes()) / 1e6);
   return disagreements == 0 ? 0 : 1;
 }

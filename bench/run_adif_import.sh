@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds bench_adif_import (optimised), installs the peer parser adif-parser-ts with npm into a
-# temporary folder, and runs both on the same generated 200,000-contact log.
+# temporary folder, and runs both on the same generated 200,000-contact logs (three kinds).
 #   bench/run_adif_import.sh [build dir]     (default: build/bench, the "bench" preset's folder)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,6 +2,8 @@
 // and writer, side by side with nlohmann::json used the way a C++ developer would use it.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -10,6 +12,7 @@
 #include "bench_util.hpp"
 #include "model/keys.hpp"
 #include "model/records_json.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -171,8 +174,24 @@ AccountData load_with_nlohmann(const std::string& bytes) {
 
 }  // namespace
 
-int main() {
+// The child: loads the archive file once, as the program does at start-up (read with room for
+// the parser's padding, then parsed), in a process that has done nothing before. Prints the
+// seconds it took.
+int cold_load_child(const char* path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto bytes = read_whole_file(path, json_padding);
+  if (!bytes) return 1;
+  const auto data = account_data_from_json(*bytes);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!data) return 1;
+  std::printf("%.6f\n", std::chrono::duration<double>(t1 - t0).count());
+  return 0;
+}
+
+int main(int argc, char** argv) {
   using namespace quiravel::bench;
+  if (argc == 3 && std::string(argv[1]) == "--cold-load") return cold_load_child(argv[2]);
+  print_machine_load();
   const AccountData data = make_archive(50'000, 200'000);
   std::string bytes = account_data_to_json(data);
   bytes.reserve(bytes.size() + json_padding);  // as a file loader reads it
@@ -192,19 +211,44 @@ int main() {
   }
 
   const int runs = 5;
-  const double our_load = best_seconds(runs, [&] { keep(account_data_from_json(bytes)); });
-  const double peer_load = best_seconds(runs, [&] { keep(load_with_nlohmann(bytes)); });
-  const double our_save = best_seconds(runs, [&] { keep(account_data_to_json(data)); });
-  const double peer_save = best_seconds(runs, [&] { keep(save_with_nlohmann(data)); });
+  const Timing our_load = time_runs(runs, [&] { keep(account_data_from_json(bytes)); });
+  const Timing peer_load = time_runs(runs, [&] { keep(load_with_nlohmann(bytes)); });
+  const Timing our_save = time_runs(runs, [&] { keep(account_data_to_json(data)); });
+  const Timing peer_save = time_runs(runs, [&] { keep(save_with_nlohmann(data)); });
 
-  std::printf("%-58s %12s %-6s\n", "figure", "value", "unit");
-  report("load, ours (bytes -> AccountData)", our_load * 1e3, "ms", "", true);
-  report("load, nlohmann::json (parse + read records)", peer_load * 1e3, "ms", "", true);
-  report("save, ours (AccountData -> bytes)", our_save * 1e3, "ms", "", true);
-  report("save, nlohmann::ordered_json (build + dump)", peer_save * 1e3, "ms", "", true);
-  report("load throughput, ours", mb / our_load, "MB/s", ">= 300 MB/s", mb / our_load >= 300);
-  report("save throughput, ours", mb / our_save, "MB/s", "", true);
-  report("load speed-up over nlohmann", peer_load / our_load, "x", ">= 5x", peer_load / our_load >= 5);
-  report("save speed-up over nlohmann", peer_save / our_save, "x", ">= 5x", peer_save / our_save >= 5);
+  // The load as at start-up: the archive file read and parsed in a fresh process each time
+  // (the file itself is in the system's cache), where every page of memory is new.
+  const std::string path = "/tmp/bench_archive.json";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::vector<double> cold;
+  for (int run = 0; run < runs; ++run) {
+    double seconds = 0;
+    if (std::sscanf(run_capture({"/proc/self/exe", "--cold-load", path}).c_str(), "%lf", &seconds) == 1) {
+      cold.push_back(seconds);
+    }
+  }
+  std::remove(path.c_str());
+  std::sort(cold.begin(), cold.end());
+  const Timing our_cold = cold.empty() ? Timing{} : Timing{cold.front(), cold[cold.size() / 2]};
+
+  const auto show_rate = [](const char* what, Timing seconds, double mb_, const char* target, bool met) {
+    std::printf("%-58s best %9.1f  median %9.1f MB/s  target %-12s %s\n", what, mb_ / seconds.best,
+                mb_ / seconds.median, target, met ? "met" : "NOT MET");
+  };
+  report_timing("load, ours (bytes -> AccountData), warm", our_load, 1e3, "ms", "", true);
+  report_timing("load, ours, fresh process (file -> AccountData)", our_cold, 1e3, "ms", "", true);
+  report_timing("load, nlohmann::json (parse + read records)", peer_load, 1e3, "ms", "", true);
+  report_timing("save, ours (AccountData -> bytes)", our_save, 1e3, "ms", "", true);
+  report_timing("save, nlohmann::ordered_json (build + dump)", peer_save, 1e3, "ms", "", true);
+  show_rate("load throughput, ours, warm", our_load, mb, ">= 300", mb / our_load.median >= 300);
+  show_rate("load throughput, ours, fresh process", our_cold, mb, ">= 300", mb / our_cold.median >= 300);
+  show_rate("save throughput, ours", our_save, mb, "", true);
+  report("load speed-up over nlohmann (medians)", peer_load.median / our_load.median, "x", ">= 5x",
+         peer_load.median / our_load.median >= 5);
+  report("save speed-up over nlohmann (medians)", peer_save.median / our_save.median, "x", ">= 5x",
+         peer_save.median / our_save.median >= 5);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The ADIF reader never crashes or hangs, and whatever the bytes, every record it hands over
 // holds names in ASCII upper case and values that are valid UTF-8, trimmed and not empty. The
-// streaming and the map forms agree, and so do the two forms of the contact conversion.
+// streaming and the map forms agree, and so do the two forms of the contact conversion and the
+// import, which reads only the fields a contact uses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     streamed.push_back(to_adif_record(record));
   });
   if (parse_adif(input) != streamed) std::abort();
+  std::vector<Qso> from_records;
+  for (const AdifRecord& r : streamed) {
+    if (std::optional<Qso> q = adif_record_to_qso(r)) from_records.push_back(std::move(*q));
+  }
+  if (read_adif_qsos(input) != from_records) std::abort();
   return 0;
 }

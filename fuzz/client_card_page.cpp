@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quiravel;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view secret = "s3cr&t pw";
-  const auto got = read_card_page(input, secret);
+  const auto got = read_card_page(std::string(input), secret);
   if (got) {
     if (to_valid_utf8(input).find(got->link) == std::string::npos) std::abort();
   } else {

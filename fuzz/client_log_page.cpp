@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quiravel;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view secret = "s3cr&t pw";
-  const auto got = read_log_page(input, secret);
+  const auto got = read_log_page(std::string(input), secret);
   if (got) {
     if (got->link) {
       if (got->link->size() < 4 || to_ascii_lower(*got->link).substr(got->link->size() - 4) != ".adi") std::abort();

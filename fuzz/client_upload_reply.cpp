@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quiravel;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view secret = "s3cr&t pw";
-  const auto got = read_upload_reply(input, secret);
+  const auto got = read_upload_reply(std::string(input), secret);
   if (got) {
     if (to_ascii_lower(input).find("result:") == std::string::npos && got->warnings.empty()) std::abort();
     for (const auto& w : got->warnings) {

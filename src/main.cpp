@@ -1,7 +1,4 @@
 // Quiravel: the program's entry point.
-#include <cstdio>
+#include "shell/start_up.hpp"
 
-int main() {
-  std::fputs("Quiravel: the window is not built yet; run scripts/test for the test suite.\n", stderr);
-  return 0;
-}
+int main(int argc, char** argv) { return quiravel::run_main(argc, argv); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "adif/scanner.hpp"
+#include "model/parallel.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -56,6 +58,7 @@ NameWords words_of(std::string_view name) noexcept {
 
 struct NameEntry {
   NameWords words;
+  NameWords letters;  // bit 5 of each byte that holds a letter: where a lower-case form may differ
   std::size_t size = 0;
   Field field = FieldCount;
 };
@@ -64,7 +67,9 @@ const std::array<NameEntry, name_slots> name_table = [] {
   std::array<NameEntry, name_slots> table{};
   for (unsigned f = 0; f < FieldCount; ++f) {
     const std::string_view name = field_names[f];
-    table[name_slot(name)] = NameEntry{words_of(name), name.size(), static_cast<Field>(f)};
+    std::string letters(name.size(), '\0');
+    for (std::size_t k = 0; k < name.size(); ++k) letters[k] = name[k] >= 'A' && name[k] <= 'Z' ? 0x20 : 0;
+    table[name_slot(name)] = NameEntry{words_of(name), words_of(letters), name.size(), static_cast<Field>(f)};
   }
   return table;
 }();
@@ -76,6 +81,19 @@ Field classify(std::string_view name) noexcept {
   if (e.size != name.size()) return FieldCount;
   const NameWords w = words_of(name);
   return (w.head == e.words.head && w.tail == e.words.tail) ? e.field : FieldCount;
+}
+
+// The same for a name as written, letters in any case: the name may differ from the field's
+// only in bit 5 of its letters (which is all that tells "a" from "A"), and nowhere else.
+Field classify_any_case(std::string_view name) noexcept {
+  if (name.size() < 4 || name.size() > 12) return FieldCount;
+  const auto second = static_cast<unsigned char>(name[1] & 0xDF);
+  const auto last = static_cast<unsigned char>(name.back() & 0xDF);
+  const NameEntry& e = name_table[(second + last * 13u + name.size() * 5u) & (name_slots - 1)];
+  if (e.size != name.size()) return FieldCount;
+  const NameWords w = words_of(name);
+  const bool same = ((w.head ^ e.words.head) & ~e.letters.head) == 0 && ((w.tail ^ e.words.tail) & ~e.letters.tail) == 0;
+  return same ? e.field : FieldCount;
 }
 
 using Values = std::string_view[FieldCount];
@@ -201,15 +219,121 @@ std::optional<Qso> adif_record_to_qso(const AdifFields& record) {
   return build_qso(v);
 }
 
+namespace {
+
+// The scanner's sink for an import: it keeps the values of the fields a contact uses and skips
+// every other field unread, so their names are neither upper-cased nor their values checked.
+class QsoSink {
+ public:
+  explicit QsoSink(std::vector<Qso>& out) noexcept : out_(out) {}
+
+  void field(std::string_view name, bool, std::string_view, std::string_view data, std::size_t readable) {
+    const Field f = classify_any_case(name);
+    if (f == FieldCount) return;
+    if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
+      const std::string_view value = trim_unicode_space(data);
+      if (!value.empty()) v_[f] = value;  // an empty value is dropped: it hides no earlier one
+      return;
+    }
+    // Read as Latin-1. An earlier converted value of the field stays while its view is kept.
+    std::string converted = latin1_to_string(data);
+    const std::string_view trimmed = trim_unicode_space(converted);
+    if (trimmed.empty()) return;
+    const std::size_t from = static_cast<std::size_t>(trimmed.data() - converted.data());
+    latin1_[f] = std::move(converted);
+    v_[f] = std::string_view(latin1_[f]).substr(from, trimmed.size());
+  }
+
+  void end_record() {
+    // Built in place: a contact is some 400 bytes, and moving it costs as much as filling it.
+    if (!build_qso(v_, out_.emplace_back())) out_.pop_back();
+    end_header();
+  }
+  void end_header() noexcept {
+    for (std::string_view& v : v_) v = {};
+  }
+
+ private:
+  std::vector<Qso>& out_;
+  Values v_{};
+  std::string latin1_[FieldCount];
+};
+
+// Bytes of input for each thread of an import; a smaller input stays on the calling thread.
+constexpr std::size_t bytes_per_stretch = std::size_t{4} << 20;
+// An import, a one-off that runs without the shared lock, may use twice the threads of a
+// rebuild: writing the contacts' fresh memory is much of its work, and more threads take it on.
+constexpr std::size_t import_thread_scale = 2;
+
+// Where the later stretches of a large input may begin: the "<" of the first "<EOR>" (any
+// case) from each even split point on. Only a guess: the text may lie inside a field's data,
+// which the scan of the stretch before finds out.
+std::vector<std::size_t> stretch_syncs(std::string_view bytes, std::size_t parts) {
+  std::vector<std::size_t> syncs;
+  std::size_t at = 0;
+  for (std::size_t k = 1; k < parts; ++k) {
+    at = std::max(at, bytes.size() / parts * k);
+    for (;; ++at) {
+      const void* lt = at < bytes.size() ? std::memchr(bytes.data() + at, '<', bytes.size() - at) : nullptr;
+      if (lt == nullptr) return syncs;
+      at = static_cast<std::size_t>(static_cast<const char*>(lt) - bytes.data());
+      if (bytes.size() - at >= 5 && (bytes[at + 1] | 0x20) == 'e' && (bytes[at + 2] | 0x20) == 'o' &&
+          (bytes[at + 3] | 0x20) == 'r' && bytes[at + 4] == '>') {
+        break;
+      }
+    }
+    syncs.push_back(at);
+    at += 5;
+  }
+  return syncs;
+}
+
+}  // namespace
+
+QsoBatches read_adif_qso_batches(std::string_view bytes) {
+  const std::size_t parts = range_count(bytes.size(), bytes_per_stretch, import_thread_scale);
+  const std::vector<std::size_t> syncs = parts > 1 ? stretch_syncs(bytes, parts) : std::vector<std::size_t>{};
+  const std::size_t count = syncs.size() + 1;
+
+  // Each stretch is guessed to begin just after an <EOR>, and read on its own thread. The scan of
+  // a stretch goes on until it reads an <EOR> exactly where a later stretch begins: that
+  // stretch's contacts follow on. A stretch it passed by (the guess was wrong) is dropped, its
+  // bytes having been read by the stretch before.
+  std::vector<std::vector<Qso>> stretches(count);
+  std::vector<std::size_t> next(count, count);
+  for_each_range(count, 1, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const std::size_t from = k == 0 ? 0 : syncs[k - 1] + 5;
+      const std::size_t to = k + 1 < count ? syncs[k] : bytes.size();
+      stretches[k].reserve(expected_records(bytes.substr(from, to - from)));
+      QsoSink sink(stretches[k]);
+      adif_scan::Scanner<QsoSink> scanner(bytes, sink);
+      scanner.watch(syncs.data() + k, syncs.size() - k);
+      next[k] = k + 1 + scanner.run_stretch(from);
+    }
+  }, import_thread_scale);
+  QsoBatches batches;
+  for (std::size_t k = 0; k < count; k = next[k]) {
+    if (!stretches[k].empty()) batches.push_back(std::move(stretches[k]));
+  }
+  return batches;
+}
+
 std::vector<Qso> read_adif_qsos(std::string_view bytes) {
+  QsoBatches batches = read_adif_qso_batches(bytes);
+  if (batches.size() == 1) return std::move(batches.front());
+  return join_batches(std::move(batches));
+}
+
+std::vector<Qso> join_batches(QsoBatches batches) {
+  std::size_t total = 0;
+  for (const std::vector<Qso>& b : batches) total += b.size();
   std::vector<Qso> qsos;
-  qsos.reserve(expected_records(bytes));
-  read_adif(bytes, [&qsos](const AdifFields& record) {
-    Values v{};
-    gather(record, v);
-    // Built in place: a contact is some 370 bytes, and moving it costs as much as filling it.
-    if (!build_qso(v, qsos.emplace_back())) qsos.pop_back();
-  });
+  qsos.reserve(total);
+  for (std::vector<Qso>& b : batches) {
+    qsos.insert(qsos.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+    std::vector<Qso>().swap(b);  // let each batch go as soon as it is moved over
+  }
   return qsos;
 }
 

@@ -21,6 +21,16 @@ std::optional<Qso> adif_record_to_qso(const AdifFields& record);
 // Every usable record of `bytes` as a contact, in order, converted as it is read.
 std::vector<Qso> read_adif_qsos(std::string_view bytes);
 
+// The same in consecutive lists: a large input is read in stretches on a few threads, and each
+// stretch's contacts stay in the list they were read into (one list for a small input; no
+// empty list). Copying them into one list would cost a large import as much again: a merge
+// takes the lists as they are.
+using QsoBatches = std::vector<std::vector<Qso>>;
+QsoBatches read_adif_qso_batches(std::string_view bytes);
+
+// The lists one after the other in one list, each let go once moved over.
+std::vector<Qso> join_batches(QsoBatches batches);
+
 // A date written YYYYMMDD: after trimming, exactly eight ASCII digits forming a real date.
 std::optional<Date> parse_adif_date(std::string_view text);
 
@@ -30,8 +40,9 @@ std::string_view band_for_frequency(std::string_view freq);
 
 // A country name as shown: when `s` holds no lower-case letter, each word's first character in
 // upper case and the rest in lower case ("BOSNIA-HERZEGOVINA" -> "Bosnia-Herzegovina");
-// otherwise `s` unchanged. Letters, digits and "'" make up words. Case changes cover Latin-1,
-// Latin Extended-A, Greek and Cyrillic; other characters stay as they are.
+// otherwise `s` unchanged. Letters, digits, combining marks and "'" make up words; case follows
+// the Unicode mappings of every script, so one character may become several ("İ" -> "i̇"), and
+// a Greek capital sigma that ends a word becomes the final "ς".
 std::string country_title_case(std::string_view s);
 
 }  // namespace quiravel

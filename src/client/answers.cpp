@@ -1,10 +1,9 @@
 #include "client/answers.hpp"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
-#include "client/requests.hpp"
+#include "client/secret.hpp"
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 
@@ -15,65 +14,91 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t short_text_chars = 180;
 
-bool contains(std::string_view hay, std::string_view needle) noexcept {
-  return hay.find(needle) != npos;
-}
-
-// Position of `needle` (given in lower case) in `hay`, ASCII letters compared without case.
-std::size_t find_nocase(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
-  if (needle.size() > hay.size()) return npos;
-  for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    std::size_t k = 0;
-    while (k < needle.size() && ascii_lower(hay[i + k]) == needle[k]) ++k;
-    if (k == needle.size()) return i;
+// Position of `needle` (given in lower case) in `hay` from `from`, ASCII letters compared
+// without case. The needles are short markers, so this is linear in the text; the places where
+// the first letter occurs are found with the library's character search.
+std::size_t find_nocase(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept {
+  if (needle.empty() || needle.size() > hay.size()) return npos;
+  const char lower = needle.front();
+  const char upper = ascii_upper(lower);
+  const std::size_t last = hay.size() - needle.size();
+  std::size_t next_lower = hay.find(lower, from);
+  std::size_t next_upper = upper == lower ? npos : hay.find(upper, from);
+  for (;;) {
+    const std::size_t i = std::min(next_lower, next_upper);
+    if (i == npos || i > last) return npos;
+    if (equals_ascii_nocase(hay.substr(i + 1, needle.size() - 1), needle.substr(1))) return i;
+    if (i == next_lower) next_lower = hay.find(lower, i + 1);
+    if (i == next_upper) next_upper = hay.find(upper, i + 1);
   }
-  return npos;
 }
 
-// Folds every run of white space into one space, none at either end. Bytes that are not valid
-// UTF-8 are copied as they stand.
-std::string fold_space(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  bool gap = false;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::size_t start = i;
-    const char32_t cp = next_code_point(s, i);
-    if (is_unicode_space(cp)) {
-      gap = !out.empty();
-      continue;
+bool contains_nocase(std::string_view hay, std::string_view needle) noexcept { return find_nocase(hay, needle) != npos; }
+
+constexpr bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether `word` (lower case) stands in `text` as a word of its own: "down", not "download".
+bool contains_word_nocase(std::string_view text, std::string_view word) noexcept {
+  for (std::size_t p = find_nocase(text, word); p != npos; p = find_nocase(text, word, p + 1)) {
+    const bool starts = p == 0 || !is_ascii_alnum(text[p - 1]);
+    const bool ends = p + word.size() == text.size() || !is_ascii_alnum(text[p + word.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The body as valid UTF-8, made so in place: a copy is made only when it holds ill-formed
+// sequences (rarely), and the original is let go at once.
+std::string decoded(std::string body) {
+  make_valid_utf8(body);
+  return body;
+}
+
+// Appends text while folding every run of white space into one space, none at either end.
+// Bytes that are not valid UTF-8 are copied as they stand.
+class FoldingWriter {
+ public:
+  explicit FoldingWriter(std::string& out) : out_(out) {}
+
+  void text(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      // A run of printable ASCII, the common case, in one piece.
+      std::size_t run = i;
+      while (run < s.size() && static_cast<unsigned char>(s[run]) > 0x20 && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+      if (run > i) {
+        put(s.substr(i, run - i));
+        i = run;
+        continue;
+      }
+      const std::size_t start = i;
+      const char32_t cp = next_code_point(s, i);
+      if (is_unicode_space(cp)) {
+        space();
+      } else {
+        put(s.substr(start, i - start));
+      }
     }
-    if (gap) out.push_back(' ');
-    gap = false;
-    out.append(s.substr(start, i - start));
   }
-  return out;
-}
 
-// The user-facing detail of a text taken out of a page.
-std::string page_detail(std::string_view plain, std::string_view secret) {
-  return short_text(redact_secret(std::string(plain), secret));
-}
+  // A tag reads as white space.
+  void space() noexcept { gap_ = !out_.empty(); }
 
-ClientError unexpected_page(std::string_view decoded, std::string_view secret) {
-  return {ClientErrorKind::Unexpected, page_detail(html_to_text(decoded), secret)};
-}
+ private:
+  void put(std::string_view piece) {
+    if (gap_) out_.push_back(' ');
+    gap_ = false;
+    out_.append(piece);
+  }
 
-// A decoded page and its lower-case copy: same length, same offsets.
-struct Page {
-  std::string text;
-  std::string lower;
-  explicit Page(std::string_view body) : text(to_valid_utf8(body)), lower(to_ascii_lower(text)) {}
+  std::string& out_;
+  bool gap_ = false;
 };
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  std::size_t p = 0;
-  while ((p = s.find(from, p)) != npos) {
-    s.replace(p, from.size(), to);
-    p += to.size();
-  }
+ClientError unexpected_page(std::string_view plain, std::string_view secret) {
+  return {ClientErrorKind::Unexpected, shown_detail(plain, secret)};
 }
 
 // A decimal unsigned 32-bit number with an optional leading "+".
@@ -94,25 +119,72 @@ std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) noexcept {
   return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
 
+// The plain-text classification of `classify_page`, for readers that have the plain text
+// already.
+std::optional<ClientError> classify_plain(std::string_view plain, std::string_view secret) {
+  if (contains_nocase(plain, "not yet logged in") || contains_nocase(plain, "no match on") ||
+      contains_nocase(plain, "missing eqsl_pswd") || contains_nocase(plain, "no such username") ||
+      contains_nocase(plain, "no such callsign")) {
+    return ClientError{ClientErrorKind::LoginRejected, {}};
+  }
+  if (contains_nocase(plain, "overlapping accounts") || contains_nocase(plain, "multiple accounts match") ||
+      contains_nocase(plain, "multiple users with same")) {
+    return ClientError{ClientErrorKind::AmbiguousAccount, {}};
+  }
+  const std::size_t p = find_nocase(plain, "error:");
+  if (p != npos) {
+    std::string message = shown_detail(plain.substr(p + 6), secret);
+    // "down" as a word: "download" says nothing about the service.
+    if (contains_word_nocase(message, "down")) return ClientError{ClientErrorKind::ServiceDown, std::move(message)};
+  }
+  return std::nullopt;
+}
+
+// Where the line that starts at `from` ends, and where the next one begins: lines end at a line
+// feed and at "<br>", "<BR>", "<br/>" and "<br />" (exactly these letter cases).
+std::pair<std::size_t, std::size_t> next_line_break(std::string_view text, std::size_t from) noexcept {
+  static constexpr std::string_view breaks[] = {"<br>", "<BR>", "<br/>", "<br />"};
+  for (std::size_t p = text.find_first_of("\n<", from); p != npos; p = text.find_first_of("\n<", p + 1)) {
+    if (text[p] == '\n') return {p, p + 1};
+    for (const std::string_view br : breaks) {
+      if (text.substr(p, br.size()) == br) return {p, p + br.size()};
+    }
+  }
+  return {text.size(), npos};
+}
+
+// The texts after each "warning:" of a line (several warnings may share one line), trimmed.
+void add_warnings(std::string_view plain, std::size_t first, std::string_view secret, std::vector<std::string>& out) {
+  constexpr std::string_view marker = "warning:";
+  for (std::size_t p = first; p != npos;) {
+    const std::size_t start = p + marker.size();
+    const std::size_t next = find_nocase(plain, marker, start);
+    const std::string_view warning = trim_unicode_space(plain.substr(start, next == npos ? npos : next - start));
+    out.push_back(hide_secret(warning, secret).text);
+    p = next;
+  }
+}
+
 }  // namespace
 
 std::string html_to_text(std::string_view page) {
   std::string out;
   out.reserve(page.size());
+  FoldingWriter writer(out);
   std::size_t i = 0;
   while (i < page.size()) {
     const std::size_t lt = page.find('<', i);
     if (lt == npos) {
-      out.append(page.substr(i));
+      writer.text(page.substr(i));
       break;
     }
-    out.append(page.substr(i, lt - i));
-    out.push_back(' ');
+    writer.text(page.substr(i, lt - i));
+    writer.space();
     std::size_t end = npos;
     if (page.substr(lt, 4) == "<!--") {
       const std::size_t close = page.find("-->", lt + 4);
       if (close != npos) end = close + 3;
-    } else if (find_nocase(page.substr(lt, 7), "<script", 0) == 0) {
+    } else if (equals_ascii_nocase(page.substr(lt, 7), "<script")) {
       const std::size_t close = find_nocase(page, "</script>", lt + 7);
       if (close != npos) end = close + 9;
     } else {
@@ -122,7 +194,7 @@ std::string html_to_text(std::string_view page) {
     if (end == npos) break;  // an unclosed tag swallows the rest
     i = end;
   }
-  return fold_space(out);
+  return out;
 }
 
 std::string short_text(std::string_view text) {
@@ -132,99 +204,125 @@ std::string short_text(std::string_view text) {
   return take_chars(t, short_text_chars);
 }
 
-std::string redact_secret(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  std::array<std::string, 3> forms{std::string(secret), percent_encode(secret), html_to_text(secret)};
-  std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  for (const auto& f : forms) replace_all(text, f, "***");
-  return text;
+std::string shown_detail(std::string_view plain, std::string_view secret) {
+  if (secret.empty()) return short_text(plain.substr(0, short_text_chars * 4 + 64));
+  // Search a part of the text, longer than what is shown by the widest form of the secret;
+  // when hiding shortened it so much that the shown part comes close to its end, take twice as
+  // much and search again.
+  const std::size_t reach = secret_form_reach(secret);
+  for (std::size_t window = 4096;; window *= 2) {
+    if (window >= plain.size()) return short_text(hide_secret(plain, secret).text);
+    std::size_t cut = window;
+    while (cut > 0 && is_continuation_byte(plain[cut])) --cut;
+    const std::string_view part = plain.substr(0, cut);
+    HiddenText hidden = hide_secret(part, secret);
+    // Where what is shown ends in `part`: a leading space and 180 characters, a hidden place
+    // counting as its three stars.
+    std::size_t at = 0;
+    std::size_t shown = 0;
+    std::size_t next_span = 0;
+    while (at < part.size() && shown < short_text_chars + 1) {
+      if (next_span < hidden.spans.size() && hidden.spans[next_span].begin == at) {
+        shown += 3;
+        at = hidden.spans[next_span++].end;
+        continue;
+      }
+      const std::size_t stop = next_span < hidden.spans.size() ? hidden.spans[next_span].begin : part.size();
+      while (at < stop && shown < short_text_chars + 1) {
+        (void)next_code_point(part, at);
+        ++shown;
+      }
+    }
+    if (at + reach <= part.size()) return short_text(hidden.text);
+  }
 }
 
 std::optional<ClientError> classify_page(std::string_view page, std::string_view secret) {
-  const std::string plain = html_to_text(to_valid_utf8(page));
-  const std::string lower = to_ascii_lower(plain);
-  if (contains(lower, "not yet logged in") || contains(lower, "no match on") ||
-      contains(lower, "missing eqsl_pswd")) {
-    return ClientError{ClientErrorKind::LoginRejected, {}};
-  }
-  if (contains(lower, "overlapping accounts") || contains(lower, "multiple accounts match")) {
-    return ClientError{ClientErrorKind::AmbiguousAccount, {}};
-  }
-  const std::size_t p = lower.find("error:");
-  if (p != npos) {
-    std::string message = page_detail(std::string_view(plain).substr(p + 6), secret);
-    if (contains(to_ascii_lower(message), "down")) return ClientError{ClientErrorKind::ServiceDown, std::move(message)};
-  }
-  return std::nullopt;
+  if (is_valid_utf8(page)) return classify_plain(html_to_text(page), secret);
+  return classify_plain(html_to_text(to_valid_utf8(page)), secret);
 }
 
-expected<CardLink, ClientError> read_card_page(std::string_view body, std::string_view secret) {
-  const Page page(body);
-  const bool throttled = contains(page.lower, "throttling invoked");
-  if (contains(page.lower, "error:")) {
-    if (contains(page.lower, "cannot find that log entry")) return unexpected(ClientError{ClientErrorKind::CardNotFound, {}});
-    if (contains(page.lower, "has been rejected")) {
+expected<CardLink, ClientError> read_card_page(std::string body, std::string_view secret) {
+  const std::string text = decoded(std::move(body));
+  const std::string_view page = text;
+  // The membership refusal comes without "Error:"; its "download" must not read as "down".
+  if (contains_nocase(page, "download mass eqsl")) {
+    return unexpected(ClientError{ClientErrorKind::MembershipRefused, shown_detail(html_to_text(page), secret)});
+  }
+  const bool throttled = contains_nocase(page, "throttling invoked");
+  if (contains_nocase(page, "error:")) {
+    if (contains_nocase(page, "cannot find that log entry")) return unexpected(ClientError{ClientErrorKind::CardNotFound, {}});
+    if (contains_nocase(page, "has been rejected")) {
       return unexpected(ClientError{ClientErrorKind::ImageUnavailable, std::string(tr("Hai rifiutato questa eQSL sul sito."))});
     }
-    if (contains(page.lower, "graphic not available")) {
+    if (contains_nocase(page, "graphic not available")) {
       return unexpected(ClientError{ClientErrorKind::ImageUnavailable,
                                     std::string(tr("Immagine non disponibile: va chiesta a chi l'ha inviata."))});
     }
-    if (contains(page.lower, "overlapping accounts")) return unexpected(ClientError{ClientErrorKind::AmbiguousAccount, {}});
-    if (auto e = classify_page(page.text, secret)) return unexpected(std::move(*e));
-    return unexpected(unexpected_page(page.text, secret));
+    if (contains_nocase(page, "overlapping accounts")) return unexpected(ClientError{ClientErrorKind::AmbiguousAccount, {}});
+    const std::string plain = html_to_text(page);
+    if (auto e = classify_plain(plain, secret)) return unexpected(std::move(*e));
+    return unexpected(unexpected_page(plain, secret));
   }
   constexpr std::string_view marker = "<img src=\"";
-  const std::size_t m = page.lower.find(marker);
+  const std::size_t m = find_nocase(page, marker);
   if (m != npos) {
     const std::size_t start = m + marker.size();
-    const std::size_t close = page.lower.find('"', start);
-    if (close != npos) return CardLink{page.text.substr(start, close - start), throttled};
+    const std::size_t close = page.find('"', start);
+    if (close != npos) return CardLink{std::string(page.substr(start, close - start)), throttled};
   }
-  return unexpected(unexpected_page(page.text, secret));
+  // Neither an image nor an error: the service sends such pages, the overload notice among
+  // them, when it slows a client down.
+  if (!contains_nocase(page, "<img")) return unexpected(ClientError{ClientErrorKind::Overloaded, {}});
+  return unexpected(unexpected_page(html_to_text(page), secret));
 }
 
-expected<LogPage, ClientError> read_log_page(std::string_view body, std::string_view secret) {
-  const Page page(body);
-  const std::size_t built = page.lower.find("log file has been built");
+expected<LogPage, ClientError> read_log_page(std::string body, std::string_view secret) {
+  const std::string text = decoded(std::move(body));
+  const std::string_view page = text;
+  const std::size_t built = find_nocase(page, "log file has been built");
   if (built != npos) {
     constexpr std::string_view href = "href=\"";
     std::size_t from = built;
     std::size_t h = 0;
-    while ((h = page.lower.find(href, from)) != npos) {
+    while ((h = find_nocase(page, href, from)) != npos) {
       const std::size_t start = h + href.size();
-      const std::size_t close = page.lower.find('"', start);
+      const std::size_t close = page.find('"', start);
       if (close == npos) break;
-      const std::string_view value = std::string_view(page.lower).substr(start, close - start);
-      if (value.size() >= 4 && value.ends_with(".adi")) return LogPage{page.text.substr(start, close - start)};
+      const std::string_view value = page.substr(start, close - start);
+      if (value.size() >= 4 && equals_ascii_nocase(value.substr(value.size() - 4), ".adi")) {
+        return LogPage{std::string(value)};
+      }
       from = close + 1;
     }
   }
-  if (contains(page.lower, "no log entries")) return LogPage{};
-  if (auto e = classify_page(page.text, secret)) return unexpected(std::move(*e));
-  return unexpected(unexpected_page(page.text, secret));
+  if (contains_nocase(page, "no log entries")) return LogPage{};
+  const std::string plain = html_to_text(page);
+  if (auto e = classify_plain(plain, secret)) return unexpected(std::move(*e));
+  return unexpected(unexpected_page(plain, secret));
 }
 
-expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std::string_view secret) {
-  const std::string decoded = to_valid_utf8(body);
-  if (auto e = classify_page(decoded, secret)) return unexpected(std::move(*e));
-  std::string text = decoded;
-  for (const std::string_view br : {"<br>", "<BR>", "<br/>", "<br />"}) replace_all(text, br, "\n");
+expected<UploadReport, ClientError> read_upload_reply(std::string body, std::string_view secret) {
+  const std::string decoded_body = decoded(std::move(body));
+  const std::string_view text = decoded_body;
+  if (auto e = classify_plain(html_to_text(text), secret)) return unexpected(std::move(*e));
 
   UploadReport report;
   bool result_seen = false;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(begin, end - begin);
+  for (std::size_t begin = 0; begin != npos;) {
+    const auto [end, next] = next_line_break(text, begin);
+    std::string_view line = text.substr(begin, end - begin);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    begin = end + 1;
+    begin = next;
+    // A marker in the plain text stands in the line as it is (a tag would leave a space in it):
+    // most lines of a long reply need no plain text at all.
+    if (!contains_nocase(line, "result:") && !contains_nocase(line, "warning:") && !contains_nocase(line, "error:")) {
+      continue;
+    }
 
     const std::string plain_text = html_to_text(line);
-    const std::string lower = to_ascii_lower(plain_text);
     const std::string_view plain = plain_text;
-    if (const std::size_t p = lower.find("result:"); p != npos) {
+    if (const std::size_t p = find_nocase(plain, "result:"); p != npos) {
       std::vector<std::uint32_t> numbers;
       std::string_view rest = plain.substr(p + 7);
       while (!rest.empty() && numbers.size() < 2) {
@@ -239,15 +337,14 @@ expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std
         report.total = add_saturating(report.total, numbers[1]);
         result_seen = true;
       }
-    } else if (const std::size_t w = lower.find("warning:"); w != npos) {
-      report.warnings.push_back(
-          redact_secret(std::string(trim_unicode_space(plain.substr(w + 8))), secret));
-    } else if (const std::size_t e = lower.find("error:"); e != npos) {
-      return unexpected(ClientError{ClientErrorKind::Unexpected, page_detail(plain.substr(e + 6), secret)});
+    } else if (const std::size_t w = find_nocase(plain, "warning:"); w != npos) {
+      add_warnings(plain, w, secret, report.warnings);
+    } else if (const std::size_t e = find_nocase(plain, "error:"); e != npos) {
+      return unexpected(ClientError{ClientErrorKind::Unexpected, shown_detail(plain.substr(e + 6), secret)});
     }
   }
   if (result_seen || !report.warnings.empty()) return report;
-  return unexpected(unexpected_page(decoded, secret));
+  return unexpected(unexpected_page(html_to_text(text), secret));
 }
 
 std::string_view image_extension(std::string_view bytes) noexcept {

@@ -2,12 +2,16 @@
 // Reading the service's answer pages. Pure functions of the page text: no network, no state.
 //
 // Pages are searched as decoded UTF-8 (invalid sequences replaced by U+FFFD). Markers are
-// looked for in an ASCII lower-case copy, which keeps byte offsets, and every value taken out
-// of a page (a link, a warning, a message) is cut from the decoded text at the same offsets,
-// keeping its letter case.
+// looked for without regard to ASCII letter case, and every value taken out of a page (a link,
+// a warning, a message) is cut from the decoded text, keeping its letter case.
+//
+// Every reader is one pass (or a fixed number of passes) over the body, and holds at most about
+// one more copy of it: a body near the size limit must not hold the worker for long. The
+// readers take the body over, so that one with ill-formed UTF-8 is replaced, not copied.
 //
 // `secret` is the password that went with the request: every text taken out of a page for the
-// user (details, warnings) has it blanked out first, in case the service echoes it back.
+// user (details, warnings) has it hidden first (`hide_secret`), in case the service echoes it
+// back, in whatever encoding. Only the part that will be shown is searched.
 
 #include <cstdint>
 #include <optional>
@@ -28,26 +32,28 @@ std::string html_to_text(std::string_view page);
 // left.
 std::string short_text(std::string_view text);
 
-// `text` with every occurrence of the secret (as sent, percent-encoded, or with its white space
-// folded as `html_to_text` folds it) replaced by "***". An empty secret changes nothing.
-std::string redact_secret(std::string text, std::string_view secret);
+// `short_text` of a plain text taken from an answer, with the secret hidden in what is shown.
+// Only a part of `plain` a little longer than what is shown is searched for the secret.
+std::string shown_detail(std::string_view plain, std::string_view secret);
 
 // The error that a page of any kind announces (a refused login, an ambiguous account, the
 // service down), or nothing when the caller's own rules decide.
 std::optional<ClientError> classify_page(std::string_view page, std::string_view secret = {});
 
-// The card page: where its image is, or why there is none.
+// The card page: where its image is, or why there is none. A membership that does not allow
+// fetching images is `MembershipRefused`; a page with neither an image nor an error (the
+// overload notice alone) is `Overloaded`.
 struct CardLink {
   std::string link;        // as it stands in the page
   bool throttled = false;  // the page says the service is slowing this client down
 };
-expected<CardLink, ClientError> read_card_page(std::string_view body, std::string_view secret = {});
+expected<CardLink, ClientError> read_card_page(std::string body, std::string_view secret = {});
 
 // The answer page of an inbox or outbox query.
 struct LogPage {
   std::optional<std::string> link;  // the ".adi" link; none: the list is empty
 };
-expected<LogPage, ClientError> read_log_page(std::string_view body, std::string_view secret = {});
+expected<LogPage, ClientError> read_log_page(std::string body, std::string_view secret = {});
 
 // The reply to an upload.
 struct UploadReport {
@@ -57,7 +63,7 @@ struct UploadReport {
 
   friend bool operator==(const UploadReport&, const UploadReport&) = default;
 };
-expected<UploadReport, ClientError> read_upload_reply(std::string_view body, std::string_view secret = {});
+expected<UploadReport, ClientError> read_upload_reply(std::string body, std::string_view secret = {});
 
 // Whether a downloaded ".adi" file reads as ADIF: empty (no records), or holding an <EOH> or an
 // <EOR> tag in any letter case. Anything else (an error page served under the file's link)

@@ -20,22 +20,23 @@ Client::Client(ClientOptions options, std::unique_ptr<HttpTransport> transport)
   options_.base_url = without_trailing_slashes(std::move(options_.base_url));
 }
 
-expected<std::string, ClientError> Client::send(HttpRequest request) {
-  return read_response(transport_->perform(request));
+expected<std::string, ClientError> Client::send(const HttpRequest& request, AnswerUse use) {
+  return read_response(transport_->perform(request), use);
 }
 
 expected<std::string, ClientError> Client::download_link(std::string_view link) {
   auto url = link_address(link, options_.base_url, options_.service_domain);
   if (!url) return unexpected(std::move(url).error());
-  return send({HttpRequest::Method::Get, std::move(*url), {}, {}});
+  return send({HttpRequest::Method::Get, std::move(*url), {}, {}}, AnswerUse::Download);
 }
 
 expected<CardImage, ClientError> Client::fetch_card_image(const Credentials& who, const Qso& qso,
                                                           std::string_view mode) {
   auto page = send({HttpRequest::Method::Post, options_.base_url + "/qslcard/GeteQSL.cfm",
-                    "application/x-www-form-urlencoded", form_encode(card_form_fields(who, qso, mode))});
+                    "application/x-www-form-urlencoded", form_encode(card_form_fields(who, qso, mode))},
+                    AnswerUse::Page);
   if (!page) return unexpected(std::move(page).error());
-  auto card = read_card_page(*page, who.password);
+  auto card = read_card_page(std::move(*page), who.password);
   if (!card) return unexpected(std::move(card).error());
   auto file = download_link(card->link);
   if (!file) return unexpected(std::move(file).error());
@@ -53,9 +54,9 @@ expected<std::string, ClientError> Client::download_log(std::string_view page, c
   std::string url = options_.base_url + "/qslcard/";
   url.append(page).push_back('?');
   url.append(form_encode(log_query_fields(who, extra)));
-  auto answer = send({HttpRequest::Method::Get, std::move(url), {}, {}});
+  auto answer = send({HttpRequest::Method::Get, std::move(url), {}, {}}, AnswerUse::Page);
   if (!answer) return unexpected(std::move(answer).error());
-  auto log_page = read_log_page(*answer, who.password);
+  auto log_page = read_log_page(std::move(*answer), who.password);
   if (!log_page) return unexpected(std::move(log_page).error());
   if (!log_page->link) return std::string();
   auto file = download_link(*log_page->link);
@@ -73,21 +74,23 @@ expected<UploadReport, ClientError> Client::upload_adif(const Credentials& who, 
                                   std::string(tr("i dati da inviare contengono il separatore del modulo"))});
   }
   auto reply = send({HttpRequest::Method::Post, options_.base_url + "/qslcard/ImportADIF.cfm",
-                     "multipart/form-data; boundary=" + std::string(upload_boundary), std::move(body)});
+                     "multipart/form-data; boundary=" + std::string(upload_boundary), std::move(body)},
+                     AnswerUse::Page);
   if (!reply) return unexpected(std::move(reply).error());
-  return read_upload_reply(*reply, who.password);
+  return read_upload_reply(std::move(*reply), who.password);
 }
 
 expected<std::string, ClientError> Client::download_country_file(std::string_view address) {
   auto url = country_file_address(address, options_.country_domain);
   if (!url) return unexpected(std::move(url).error());
-  auto body = send({HttpRequest::Method::Get, std::move(*url), {}, {}});
+  auto body = send({HttpRequest::Method::Get, std::move(*url), {}, {}}, AnswerUse::Download);
   if (!body) return unexpected(std::move(body).error());
-  return to_valid_utf8(*body);
+  make_valid_utf8(*body);
+  return std::move(*body);
 }
 
 expected<std::unique_ptr<Client>, std::string> new_client(ClientOptions options) {
-  auto transport = make_curl_transport(options.transport);
+  auto transport = make_system_transport(options.transport);
   if (!transport) return unexpected(std::move(transport).error());
   return std::make_unique<Client>(std::move(options), std::move(*transport));
 }

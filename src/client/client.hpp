@@ -84,13 +84,13 @@ class Client final : public EqslClient {
   expected<std::string, ClientError> download_link(std::string_view link);
 
  private:
-  expected<std::string, ClientError> send(HttpRequest request);
+  expected<std::string, ClientError> send(const HttpRequest& request, AnswerUse use);
 
   ClientOptions options_;
   std::unique_ptr<HttpTransport> transport_;
 };
 
-// A client over libcurl with `options`; an error text when the transport cannot be made.
+// A client over the system's transport with `options`; an error text when the transport cannot be made.
 expected<std::unique_ptr<Client>, std::string> new_client(ClientOptions options);
 // The same with `default_client_options()` and another base address.
 expected<std::unique_ptr<Client>, std::string> new_client(std::string_view base_url);

@@ -21,6 +21,13 @@ std::string client_error_text(const ClientError& e) {
       return std::string(tr("eQSL non trova questa cartolina."));
     case ClientErrorKind::ImageUnavailable:
       return e.text;
+    case ClientErrorKind::MembershipRefused:
+      return trf(
+          "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle "
+          "immagini resta fermo finché non lo riprendi; la coda è conservata.",
+          e.text);
+    case ClientErrorKind::Overloaded:
+      return std::string(tr(overload_notice_text));
     case ClientErrorKind::Unexpected:
       break;
   }

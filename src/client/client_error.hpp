@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quiravel {
 
@@ -14,16 +15,26 @@ enum class ClientErrorKind : std::uint8_t {
   CardNotFound = 4,      // the card page cannot find that log entry
   ImageUnavailable = 5,  // the card was refused on the site, or it has no image
   Unexpected = 6,        // any other answer
+  // The card page: this account's membership does not allow fetching card images. Nothing is
+  // wrong with the card; no image can be fetched with this account until that changes.
+  MembershipRefused = 7,
+  // The card page: the service is overloaded and slows this client down, and sent no image.
+  Overloaded = 8,
 };
 
-// `text` is the detail of ServiceDown and Unexpected and the finished message of
-// ImageUnavailable; the other kinds leave it empty. It never holds the password.
+// `text` is the detail of ServiceDown, MembershipRefused and Unexpected (taken from the answer)
+// and the finished message of ImageUnavailable; the other kinds leave it empty. It never holds
+// the password, in any form the answer may have echoed it.
 struct ClientError {
   ClientErrorKind kind = ClientErrorKind::Unexpected;
   std::string text;
 
   friend bool operator==(const ClientError&, const ClientError&) = default;
 };
+
+// The notice after the service said it is overloaded (Italian, to pass through `tr`).
+inline constexpr std::string_view overload_notice_text =
+    "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.";
 
 // The user-visible text of an error, in the language in force.
 std::string client_error_text(const ClientError& e);

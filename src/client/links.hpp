@@ -1,7 +1,8 @@
 #pragma once
 // Which addresses the client may fetch. Links come out of the service's pages and are outside
-// input: each is parsed with libcurl's own URL parser (the one that will make the request), so
-// what is checked is what is fetched.
+// input: each is read with a strict grammar (a plain host name, an optional port, no user part)
+// and rebuilt from the parts that were checked, with everything unusual percent-encoded, so any
+// URL parser, the transport's included, reads the host that was checked.
 
 #include <optional>
 #include <string>

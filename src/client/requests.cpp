@@ -1,11 +1,5 @@
 #include "client/requests.hpp"
 
-#include <curl/curl.h>
-
-#include <climits>
-#include <memory>
-#include <new>
-
 #include "model/text.hpp"
 #include "model/time.hpp"
 
@@ -27,15 +21,20 @@ void append_part_head(std::string& out, std::string_view disposition) {
 }  // namespace
 
 std::string percent_encode(std::string_view s) {
+  constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
-  // curl_easy_escape takes an int length; escape longer texts piece by piece.
-  constexpr std::size_t piece = INT_MAX / 4;
-  for (std::size_t at = 0; at < s.size(); at += piece) {
-    const std::string_view part = s.substr(at, piece);
-    std::unique_ptr<char, decltype(&curl_free)> e(
-        curl_easy_escape(nullptr, part.data(), static_cast<int>(part.size())), &curl_free);
-    if (!e) throw std::bad_alloc();
-    out.append(e.get());
+  out.reserve(s.size());
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    // Only the unreserved characters stand as they are.
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(digits[u >> 4]);
+      out.push_back(digits[u & 0xF]);
+    }
   }
   return out;
 }

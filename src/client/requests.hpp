@@ -23,7 +23,7 @@ using FieldList = std::vector<std::pair<std::string, std::string>>;
 // The separator of the upload's parts. A part that contains it cannot be sent.
 inline constexpr std::string_view upload_boundary = "----QuiravelConfine7d1f";
 
-// Every byte other than A-Z, a-z, 0-9, "-", ".", "_" and "~" as "%XX" (libcurl's escaping).
+// Every byte other than A-Z, a-z, 0-9, "-", ".", "_" and "~" as "%XX" (upper-case hex digits).
 std::string percent_encode(std::string_view s);
 
 // name=value pairs joined by "&", names and values percent-encoded: a form body or a query.

@@ -71,6 +71,7 @@ std::filesystem::path images_folder(Locked& state) { return images_folder(*state
 void replace_account_data(Locked& state, AccountData data) {
   state->account_data = std::move(data);
   state->data_version += 1;
+  state->log_version += 1;
 }
 
 void load_account_archive(Locked& state) {

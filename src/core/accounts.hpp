@@ -29,8 +29,8 @@ std::optional<std::filesystem::path> archive_path(const CoreState& state);
 std::filesystem::path images_folder(const CoreState& state, const std::optional<std::filesystem::path>& documents_dir);
 std::filesystem::path images_folder(Locked& state);
 
-// Replaces the active account's data and moves `data_version`, so nothing keeps lists sized for
-// the old data.
+// Replaces the active account's data and moves `data_version` and `log_version`, so nothing
+// keeps lists made from the old data.
 void replace_account_data(Locked& state, AccountData data);
 
 // Reads the active account's archive and stored password and resets the per-account requests.

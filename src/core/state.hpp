@@ -108,6 +108,14 @@ struct DownloadCandidates {
   std::vector<std::size_t> positions;
 };
 
+// The call-to-country map of the active account's log, kept until the log changes, with the
+// log version and length it was made at.
+struct LogCountries {
+  std::uint64_t log_version = 0;
+  std::size_t log_size = 0;
+  std::shared_ptr<const CallCountryMap> map;
+};
+
 struct CoreState {
   std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
   std::filesystem::path data_dir;
@@ -120,11 +128,17 @@ struct CoreState {
   std::optional<std::string> password;     // the active account's, in memory only
   std::optional<std::string> job_label;    // the running job's label; set while a job runs
   std::optional<std::string> current_card_key;
+  // The key of the account to which eQSL refused card images (its membership level): no image
+  // is requested for that account, and its queue is kept, until a user action clears this.
+  std::optional<std::string> images_refused_for;
   std::optional<StatusLine> status_line;
   std::uint64_t card_countries_version = 0;
   std::shared_ptr<const CardCountries> card_countries = std::make_shared<const CardCountries>();
   DownloadCandidates download_candidates;  // the job chooser's cache
   std::uint64_t data_version = 1;
+  // Moves, together with `data_version`, with every change of the active account's log.
+  std::uint64_t log_version = 1;
+  LogCountries log_countries;  // the card countries' map of the log
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;
   std::optional<Instant> outbox_retry_after;

@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "country/key_index.hpp"
@@ -50,9 +53,53 @@ CountryTable parse_country_file(std::string_view text);
 // Makes the lookup indexes of a table filled by other means than parse_country_file.
 void index_country_table(CountryTable& table);
 
-// Call → country of the user's log: for each entry with a country, its call as stored; a later
-// entry replaces an earlier one. The views point into `log`, which must outlive the map.
-using CallCountryMap = std::unordered_map<std::string_view, std::string_view>;
+// Call → country, for the calls of the user's log. It owns its texts, so it can be kept while
+// the log it was made from changes or goes (the worker keeps it until the log changes). It is
+// laid out flat, in parts that stand for consecutive stretches of the log, so that a large log
+// is mapped on a few threads at once; a later part's answer wins, as a later log entry does.
+class CallCountryMap {
+ public:
+  CallCountryMap() = default;
+  CallCountryMap(std::initializer_list<std::pair<std::string_view, std::string_view>> pairs);
+
+  // Maps `call` (as stored, no case change) to `country`, replacing what it mapped to.
+  void assign(std::string_view call, std::string_view country);
+  // The country of `call`, or none.
+  std::optional<std::string_view> find(std::string_view call) const noexcept;
+  bool empty() const noexcept;
+
+ private:
+  friend CallCountryMap log_call_countries(const LogList& log);
+
+  struct Slot {
+    std::uint32_t tag = 0;   // 0: empty; otherwise high bits of the call's hash, never 0
+    std::uint32_t text = 0;  // offset in Part::texts of the call, followed by its country
+    std::uint32_t call_size = 0;
+    std::uint32_t country_size = 0;
+  };
+  // One probe array and one text arena.
+  struct Part {
+    std::vector<Slot> slots;
+    std::string texts;
+    std::size_t used = 0;
+
+    std::string_view call(const Slot& s) const noexcept { return std::string_view(texts).substr(s.text, s.call_size); }
+    std::string_view country(const Slot& s) const noexcept {
+      return std::string_view(texts).substr(s.text + s.call_size, s.country_size);
+    }
+    void assign(std::uint64_t h, std::string_view call, std::string_view country);
+    const Slot* find(std::uint64_t h, std::string_view call) const noexcept;
+    // Room for `wanted` calls without growing.
+    void reserve(std::size_t wanted);
+  };
+
+  static std::uint64_t hash(std::string_view s) noexcept;
+
+  std::vector<Part> parts_ = std::vector<Part>(1);  // in log order
+};
+
+// The map of the user's log: for each entry with a country, its call as stored; a later entry
+// replaces an earlier one.
 CallCountryMap log_call_countries(const LogList& log);
 
 // The country of one card: the table's answer for its call, else the log's country for the
@@ -61,7 +108,16 @@ CallCountryMap log_call_countries(const LogList& log);
 std::string_view card_country(const Card& card, const CountryTable* table, const CallCountryMap& log_countries,
                               std::string& scratch);
 
-// The country of every card, in card order. `table` may be null (no country file).
+// The same in two steps, so that the log's map can be made while the first runs: the table's
+// answer for each card (null where it has none, or without a table), then every card's
+// country from those answers, the log's map and the card's own country.
+std::vector<const std::string*> table_answers(const CardList& cards, const CountryTable* table);
+std::vector<std::string> card_countries_from(const CardList& cards,
+                                             const std::vector<const std::string*>& answers,
+                                             const CallCountryMap& log_countries);
+
+// The country of every card, in card order. `table` may be null (no country file). A large
+// card list is split over a few short-lived threads.
 std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "country/country_table.hpp"
+#include "model/parallel.hpp"
+#include "model/prefetch.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -72,35 +74,55 @@ const std::string* table_answer(const CountryTable& table, std::string_view call
   return nullptr;
 }
 
-}  // namespace
-
-CallCountryMap log_call_countries(const LogList& log) {
-  CallCountryMap map;
-  map.reserve(log.size());
-  for (const LogEntry& e : log) {
-    if (!e.qso.country.empty()) map.insert_or_assign(std::string_view(e.qso.call), std::string_view(e.qso.country));
-  }
-  return map;
-}
-
-std::string_view card_country(const Card& card, const CountryTable* table, const CallCountryMap& log_countries,
-                              std::string& scratch) {
-  if (table != nullptr) {
-    if (const std::string* name = table_answer(*table, card.qso.call, scratch)) return *name;
-  }
+// The answer once the table's is known: the table's, else the log's country for the call as
+// stored, else the card's own.
+std::string_view country_after_table(const Card& card, const std::string* table_answer,
+                                     const CallCountryMap& log_countries) {
+  if (table_answer != nullptr) return *table_answer;
   if (!card.qso.call.empty()) {
-    if (const auto it = log_countries.find(card.qso.call); it != log_countries.end()) return it->second;
+    if (const std::optional<std::string_view> country = log_countries.find(card.qso.call)) return *country;
   }
   return card.qso.country;
 }
 
+}  // namespace
+
+std::string_view card_country(const Card& card, const CountryTable* table, const CallCountryMap& log_countries,
+                              std::string& scratch) {
+  const std::string* answer = table != nullptr ? table_answer(*table, card.qso.call, scratch) : nullptr;
+  return country_after_table(card, answer, log_countries);
+}
+
+std::vector<const std::string*> table_answers(const CardList& cards, const CountryTable* table) {
+  std::vector<const std::string*> out(cards.size(), nullptr);
+  if (table == nullptr) return out;
+  // Each card's answer is a few hash probes; a large list keeps several cores busy with them.
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::string scratch;
+    for (std::size_t i = first; i < last; ++i) {
+      if (i + records_ahead < last) __builtin_prefetch(&cards[i + records_ahead].qso.call);
+      out[i] = table_answer(*table, cards[i].qso.call, scratch);
+    }
+  });
+  return out;
+}
+
+std::vector<std::string> card_countries_from(const CardList& cards,
+                                             const std::vector<const std::string*>& answers,
+                                             const CallCountryMap& log_countries) {
+  std::vector<std::string> out(cards.size());
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (i + records_ahead < last) prefetch_call_and_country(cards[i + records_ahead].qso);
+      out[i] = country_after_table(cards[i], i < answers.size() ? answers[i] : nullptr, log_countries);
+    }
+  });
+  return out;
+}
+
 std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries) {
-  std::vector<std::string> out;
-  out.reserve(cards.size());
-  std::string scratch;
-  for (const Card& card : cards) out.emplace_back(card_country(card, table, log_countries, scratch));
-  return out;
+  return card_countries_from(cards, table_answers(cards, table), log_countries);
 }
 
 }  // namespace quiravel

@@ -76,6 +76,7 @@ void set_language(Language lang) noexcept {
 std::string_view tr(std::string_view italian) noexcept {
   const auto lang = language_in_force.load(std::memory_order_relaxed);
   if (lang != 1 && lang != 2) return italian;  // Italian needs no lookup and never builds the map
+  if (italian.empty()) return italian;         // no text (a check box without a label): no row needed
   const TranslationMap& map = translation_map();
   const auto found = map.find(italian);
   if (found == map.end()) {

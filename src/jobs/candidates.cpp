@@ -5,6 +5,7 @@
 #include "country/country_table.hpp"
 #include "jobs/chooser.hpp"
 #include "model/filter.hpp"
+#include "model/parallel.hpp"
 
 namespace quiravel {
 
@@ -46,9 +47,21 @@ std::shared_ptr<const CardCountries> cached_card_countries(Locked& state) {
   if (st.card_countries && st.card_countries_version == st.data_version && st.card_countries->size() == data.cards.size()) {
     return st.card_countries;
   }
-  const CallCountryMap log_countries = log_call_countries(data.log);
-  st.card_countries =
-      std::make_shared<const CardCountries>(lookup_card_countries(data.cards, st.country_table.get(), log_countries));
+  // The log's map is made again only when the log changed: most changes are of cards (each
+  // downloaded image is one). The length is checked too, so an append that forgot to move the
+  // log version is still seen. When it is made again, that happens beside the country file's
+  // answers, which do not need it.
+  LogCountries& kept = st.log_countries;
+  std::vector<const std::string*> answers;
+  if (!kept.map || kept.log_version != st.log_version || kept.log_size != data.log.size()) {
+    std::shared_ptr<const CallCountryMap> map;
+    run_side_by_side([&] { map = std::make_shared<const CallCountryMap>(log_call_countries(data.log)); },
+                     [&] { answers = table_answers(data.cards, st.country_table.get()); });
+    kept = LogCountries{st.log_version, data.log.size(), std::move(map)};
+  } else {
+    answers = table_answers(data.cards, st.country_table.get());
+  }
+  st.card_countries = std::make_shared<const CardCountries>(card_countries_from(data.cards, answers, *kept.map));
   st.card_countries_version = st.data_version;
   return st.card_countries;
 }

@@ -70,7 +70,7 @@ std::string request_mode(const Card& card) {
 
 std::optional<Job> take_image(Locked& state, Instant now, unsigned local_hour, const Credentials& who) {
   CoreState& st = *state;
-  if (st.settings.paused) return std::nullopt;
+  if (st.settings.paused || images_refused(st)) return std::nullopt;
   // A clock set back leaves times in the future that would stall the downloads.
   if (settle_pacer_clock(st.pacer, now)) st.settings_dirty = true;
   if (pace_verdict(st.settings.rules, st.pacer, now, local_hour).kind != PaceVerdictKind::Go) return std::nullopt;
@@ -80,25 +80,25 @@ std::optional<Job> take_image(Locked& state, Instant now, unsigned local_hour, c
   // follow, so the rest are looked up in a map instead of one linear search each.
   std::optional<KeyMap> positions;
   while (!st.account_data->queue.empty()) {
-    AccountData& data = st.account_data.edit();
-    std::string key = std::move(data.queue.front());
-    data.queue.pop_front();
-    st.data_version += 1;
-    st.archive_dirty = true;
+    const std::string& key = st.account_data->queue.front();
     std::optional<std::size_t> pos;
     if (positions) {
       if (const auto found = positions->find(key); found != positions->end()) pos = found->second;
     } else {
-      pos = find_card_by_key(data.cards, key);
+      pos = find_card_by_key(st.account_data->cards, key);
     }
-    if (!pos || data.cards[*pos].image) {
-      if (!positions) positions = first_card_positions(data.cards);
+    if (!pos || st.account_data->cards[*pos].image) {
+      st.account_data.edit().queue.pop_front();
+      st.data_version += 1;
+      st.archive_dirty = true;
+      if (!positions) positions = first_card_positions(st.account_data->cards);
       continue;
     }
-    const Card& card = data.cards[*pos];
+    // The key stays at the front of the queue until the job stores its result.
+    const Card& card = st.account_data->cards[*pos];
     st.job_label = trf("Scarico la cartolina di {}", card.qso.call);
     FetchImage job{who, key, card.qso, request_mode(card), images_folder(state)};
-    st.current_card_key = std::move(key);
+    st.current_card_key = key;
     // The request counts from the moment it is chosen.
     record_download(st.pacer, now);
     st.settings_dirty = true;
@@ -145,6 +145,12 @@ void refill_auto_queue(Locked& state) {
     // `auto_run` is 0 from now on, so this is said once per run.
     push_log_and_status(state, LogKind::Success, tr("Scaricamento automatico finito: hai tutte le cartoline scelte."));
   }
+}
+
+bool images_refused(const CoreState& state) {
+  if (state.demo_mode || !state.images_refused_for) return false;
+  const Account* account = active_account(state.settings);
+  return account != nullptr && account_key(*account) == *state.images_refused_for;
 }
 
 bool is_new_queue_key(const KeySet& queued, const std::optional<std::string>& current, std::string_view key) {

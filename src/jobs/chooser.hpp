@@ -24,7 +24,8 @@ inline constexpr std::size_t refill_limit = 20;        // keys one refill puts i
 
 // The next job at `now`, whose hour on the local clock is `local_hour`; none when there is
 // nothing to do (or a job runs already). Sets `job_label` with the job, and for an image
-// records the request in the pacing state at `now`.
+// records the request in the pacing state at `now`. The chosen image's key stays in the queue
+// until the job stores its result, so a result that is dropped loses nothing.
 std::optional<Job> choose_next_job(Locked& state, Instant now, unsigned local_hour);
 
 // The positions of the cards whose image may still be fetched under the download filter, in
@@ -44,8 +45,15 @@ std::vector<std::size_t> image_queue_candidates(const CardList& cards, const Fil
 void refill_auto_queue(Locked& state);
 
 // The country of every card, in card order; rebuilt only when the data version moved or the
-// number of cards changed. The list handed out is never changed afterwards.
+// number of cards changed. The list handed out is never changed afterwards. The log's
+// call-to-country map it needs is kept until the log version or the log's length changes.
 std::shared_ptr<const CardCountries> cached_card_countries(Locked& state);
+
+// Whether eQSL refused card images to the active account: no image job is chosen then (the
+// queue stays as it is) until a user action clears `images_refused_for`, such as resuming the
+// downloads on the download page or changing the account's membership and asking again. The
+// demo is never refused.
+bool images_refused(const CoreState& state);
 
 // False when `key` is queued already or is the card being fetched.
 bool is_new_queue_key(const KeySet& queued, const std::optional<std::string>& current, std::string_view key);

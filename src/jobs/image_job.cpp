@@ -1,6 +1,7 @@
 // One card image: fetched, written into the cards folder under a name of its own, recorded in
 // the card; after a failure the back-off and the re-queueing that the pacing then enforces.
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 #include "core/activity.hpp"
@@ -9,6 +10,7 @@
 #include "i18n/tr.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/job_run.hpp"
+#include "model/paths.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -24,9 +26,11 @@ struct StoredImage {
 
 // The path for this card's image: the contact's own name, unless another card's image already
 // lies there (calls such as "N0CALL/P" and "N0CALL-P" give one name); then "_2", "_3"...
-// The card's own earlier file may be replaced.
-std::filesystem::path free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
-  const std::string plain = (job.folder / image_file_name(job.qso, ext)).string();
+// The card's own earlier file may be replaced. None when the folder has no text form to store.
+std::optional<std::filesystem::path> free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
+  const auto named = utf8_of_path(job.folder / image_file_name(job.qso, ext));
+  if (!named) return std::nullopt;
+  const std::string& plain = *named;
   const std::string_view stem(plain.data(), plain.size() - ext.size() - 1);
   std::vector<std::string> taken;
   {
@@ -40,8 +44,10 @@ std::filesystem::path free_image_path(SharedState& shared, const FetchImage& job
     }
   }
   for (unsigned copy = 1;; ++copy) {
-    std::filesystem::path candidate = copy == 1 ? std::filesystem::path(plain) : job.folder / image_file_name(job.qso, ext, copy);
-    if (std::find(taken.begin(), taken.end(), candidate.string()) == taken.end()) return candidate;
+    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / image_file_name(job.qso, ext, copy);
+    // The folder has a text form, and the file names are plain ASCII.
+    const std::string text = utf8_of_path(candidate).value_or(plain);
+    if (std::find(taken.begin(), taken.end(), text) == taken.end()) return candidate;
   }
 }
 
@@ -49,17 +55,41 @@ expected<StoredImage, ClientError> fetch_image(const JobRun& run, const FetchIma
   if (run.origin.demo) return StoredImage{std::string(sample_image_marker), false};
   auto image = run.client.fetch_card_image(job.credentials, job.qso, job.mode);
   if (!image) return unexpected(std::move(image).error());
-  const std::filesystem::path path = free_image_path(run.shared, job, image->ext);
+  const auto path = free_image_path(run.shared, job, image->ext);
   const std::string_view bytes(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size());
-  if (!write_file_atomically(path, bytes)) {
+  if (!path || !write_file_atomically(*path, bytes)) {
     return unexpected(
         ClientError{ClientErrorKind::Unexpected, std::string(tr("non riesco a scrivere nella cartella delle cartoline."))});
   }
-  return StoredImage{path.string(), image->throttled};
+  return StoredImage{utf8_of_path(*path).value_or(std::string()), image->throttled};
 }
 
 void count_failure(Pacer& pacer) {
   if (pacer.errors != std::numeric_limits<std::uint32_t>::max()) pacer.errors += 1;
+}
+
+// Where the card's key goes once the job's result is stored. The key stayed in the queue while
+// the job ran; it leaves it only now.
+enum class Requeue : std::uint8_t { Done, Front, Back };
+
+void place_key(KeyQueue& queue, const std::string& key, Requeue where) {
+  // Looked for through a const view: only the chunk that changes is made the queue's own.
+  const KeyQueue& seen = queue;
+  if (!seen.empty() && seen.front() == key) {
+    queue.pop_front();
+  } else if (const auto it = std::find(seen.begin(), seen.end(), key); it != seen.end()) {
+    queue.erase(it);
+  }
+  if (where == Requeue::Front) queue.push_front(key);
+  if (where == Requeue::Back) queue.push_back(key);
+}
+
+// The pause and the slower pace after the service said it is overloaded.
+void start_overload_pause(Locked& state, Instant now) {
+  CoreState& st = *state;
+  st.pacer.hold_until = add_seconds(now, overload_hold_secs);
+  st.pacer.slow_until = add_seconds(now, overload_slow_secs);
+  push_log_and_status(state, LogKind::Info, tr(overload_notice_text));
 }
 
 void store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
@@ -69,6 +99,7 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
   std::string call;
   {
     AccountData& data = st.account_data.edit();
+    place_key(data.queue, job.key, Requeue::Done);
     if (const auto pos = find_card_by_key(data.cards, job.key)) {
       Card& card = data.cards[*pos];
       card.image = got.path;
@@ -77,32 +108,40 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
     }
   }
   push_activity(state, LogKind::Success, trf("Cartolina di {} scaricata.", call));
-  if (got.throttled) {
-    st.pacer.hold_until = add_seconds(now, overload_hold_secs);
-    st.pacer.slow_until = add_seconds(now, overload_slow_secs);
-    push_log_and_status(state, LogKind::Info,
-                        tr("eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora."));
-  }
+  if (got.throttled) start_overload_pause(state, now);
 }
 
-void store_image_failure(Locked& state, const FetchImage& job, const ClientError& error, Instant now) {
+void store_image_failure(Locked& state, const JobRun& run, const FetchImage& job, const ClientError& error, Instant now) {
   CoreState& st = *state;
   const std::uint32_t minutes = backoff_minutes(st.pacer.errors);
   const Instant hold = add_seconds(now, std::int64_t{minutes} * 60);
   AccountData& data = st.account_data.edit();
   const auto pos = find_card_by_key(data.cards, job.key);
   Card* card = pos ? &data.cards[*pos] : nullptr;
+  Requeue where = Requeue::Done;
   switch (error.kind) {
     case ClientErrorKind::LoginRejected:
     case ClientErrorKind::AmbiguousAccount:
       // Tried first again once the login is mended.
-      data.queue.push_front(job.key);
+      where = Requeue::Front;
       st.login_failed = true;
       push_log(state, LogKind::Error, client_error_text(error));
       break;
+    case ClientErrorKind::MembershipRefused:
+      // No card can be fetched with this account: stop asking (the queue stays, this card
+      // first) and say so once.
+      where = Requeue::Front;
+      st.images_refused_for = run.origin.account_key;
+      push_log(state, LogKind::Error, client_error_text(error));
+      break;
+    case ClientErrorKind::Overloaded:
+      // Nothing wrong with the card: asked again first, after the pause.
+      where = Requeue::Front;
+      start_overload_pause(state, now);
+      break;
     case ClientErrorKind::ServiceDown:
     case ClientErrorKind::Unreachable:
-      data.queue.push_back(job.key);
+      where = Requeue::Back;
       count_failure(st.pacer);
       st.pacer.hold_until = hold;
       push_log(state, LogKind::Error, trf("{} Riprovo tra {} min.", client_error_text(error), minutes));
@@ -114,7 +153,7 @@ void store_image_failure(Locked& state, const FetchImage& job, const ClientError
         if (!card->alt_mode && !card->qso.submode.empty()) {
           // Asked once more under the mode instead of the submode.
           card->alt_mode = true;
-          data.queue.push_back(job.key);
+          where = Requeue::Back;
         } else {
           card->image_error = client_error_text(error);
         }
@@ -132,6 +171,7 @@ void store_image_failure(Locked& state, const FetchImage& job, const ClientError
       push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
       break;
   }
+  place_key(data.queue, job.key, where);
 }
 
 }  // namespace
@@ -183,7 +223,7 @@ void run_fetch_image(const JobRun& run, const FetchImage& job) {
   if (got) {
     store_image(state, job, *got, now);
   } else {
-    store_image_failure(state, job, got.error(), now);
+    store_image_failure(state, run, job, got.error(), now);
   }
   st.data_version += 1;
   st.archive_dirty = true;

@@ -50,6 +50,7 @@ void run_read_outbox(const JobRun& run, const ReadOutbox& job) {
   data.last_outbox = now;
   st.outbox_retry_after = add_seconds(now, next_sync_after_success);
   st.data_version += 1;
+  st.log_version += 1;
   st.archive_dirty = true;
   push_log(state, LogKind::Success, trf("Outbox letto: {} QSO, {} nuovi nel tuo log.", answer->records, appended));
 }

@@ -1,5 +1,6 @@
 // The upload of confirming contacts: each warning of the service's reply is tied to the contact
 // it speaks of, which marks that card as refused, or as sent when the contact was a duplicate.
+#include <algorithm>
 #include <limits>
 
 #include "adif/writer.hpp"
@@ -47,6 +48,11 @@ expected<UploadReport, ClientError> send_batch(const JobRun& run, const UploadBa
   return run.client.upload_adif(job.credentials, write_adif_for_upload(qsos, job.credentials.nick));
 }
 
+std::string failure_text(const ClientError& error) {
+  return trf("Invio non riuscito. {} Prima di riprovare aggiorna l'elenco: qualche QSO potrebbe essere passato.",
+             client_error_text(error));
+}
+
 void store_upload_failure(Locked& state, const ClientError& error) {
   CoreState& st = *state;
   if (error.kind == ClientErrorKind::LoginRejected || error.kind == ClientErrorKind::AmbiguousAccount) {
@@ -55,15 +61,46 @@ void store_upload_failure(Locked& state, const ClientError& error) {
   // Some contacts may have reached the service all the same: the user refreshes before trying
   // again, so nothing is sent twice.
   st.upload_queue.clear();
-  push_log(state, LogKind::Error,
-           trf("Invio non riuscito. {} Prima di riprovare aggiorna l'elenco: qualche QSO potrebbe essere passato.",
-               client_error_text(error)));
+  push_log(state, LogKind::Error, failure_text(error));
+}
+
+// What the reply says of one contact of the batch.
+struct ItemVerdict {
+  const std::string* warning = nullptr;  // the first warning that names it
+  bool duplicate = false;                // already in the outbox: as good as sent
+  bool refused = false;
+};
+
+// The warning of each item: the first one, in reply order, that names its contact.
+std::vector<ItemVerdict> item_verdicts(const UploadBatch& job, const UploadReport& report) {
+  std::vector<ItemVerdict> out(job.items.size());
+  for (std::size_t i = 0; i < job.items.size(); ++i) {
+    for (const std::string& w : report.warnings) {
+      if (!warning_names_qso(w, job.items[i].qso)) continue;
+      // The service writes "Duplicate"; a warning without that word refuses the contact.
+      out[i].warning = &w;
+      out[i].duplicate = w.find("uplicate") != std::string::npos;
+      out[i].refused = !out[i].duplicate;
+      break;
+    }
+  }
+  return out;
 }
 
 void store_upload_report(Locked& state, const UploadBatch& job, const UploadReport& report) {
   CoreState& st = *state;
   const Instant now = state.services().clocks->utc_now();
+  const std::vector<ItemVerdict> verdicts = item_verdicts(job, report);
+  const std::size_t sent = job.items.size();
+  const std::size_t tied = static_cast<std::size_t>(
+      std::count_if(verdicts.begin(), verdicts.end(), [](const ItemVerdict& v) { return v.warning != nullptr; }));
+  // When the counts say more contacts stayed out than the warnings explain (a warning without
+  // date and call, "0 out of 0" for a file the service did not understand), which of the
+  // contacts without a warning got in cannot be told: none of them counts as sent.
+  const std::size_t not_added = sent - std::min<std::size_t>(report.added, sent);
+  const bool untied_unsure = not_added > tied;
   std::size_t refused = 0;
+  std::size_t unsure = 0;
   {
     AccountData& data = st.account_data.edit();
     KeySet wanted;
@@ -72,29 +109,25 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
     }
     const KeyMap cards = first_card_positions(data.cards, &wanted);
     std::vector<Qso> accepted;
-    for (const PendingUpload& item : job.items) {
-      const std::string* warning = nullptr;
-      for (const std::string& w : report.warnings) {
-        if (warning_names_qso(w, item.qso)) {
-          warning = &w;
-          break;
-        }
+    for (std::size_t i = 0; i < sent; ++i) {
+      const PendingUpload& item = job.items[i];
+      const ItemVerdict& v = verdicts[i];
+      if (v.warning == nullptr && untied_unsure) {
+        ++unsure;
+        continue;
       }
-      // The service writes "Duplicate"; a warning without that word refuses the contact.
-      const bool duplicate = warning != nullptr && warning->find("uplicate") != std::string::npos;
-      const bool refuse = warning != nullptr && !duplicate;
       if (item.key) {
         if (const auto found = cards.find(*item.key); found != cards.end()) {
           Card& card = data.cards[found->second];
-          if (refuse) {
-            card.note = trf("Rifiutata da eQSL: {}", *warning);
+          if (v.refused) {
+            card.note = trf("Rifiutata da eQSL: {}", *v.warning);
           } else {
             card.sent_at = now;
-            card.note = duplicate ? std::string(tr("Il QSO era già nel tuo outbox.")) : std::string();
+            card.note = v.duplicate ? std::string(tr("Il QSO era già nel tuo outbox.")) : std::string();
           }
         }
       }
-      if (refuse) {
+      if (v.refused) {
         ++refused;
       } else {
         accepted.push_back(item.qso);
@@ -104,17 +137,35 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
   }
   for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
   st.data_version += 1;
+  st.log_version += 1;
   st.archive_dirty = true;
 
+  if (report.added == 0 && report.total == 0 && tied == 0 && sent > 0) {
+    return push_log(state, LogKind::Error,
+                    trf("eQSL non ha accettato il file inviato (0 QSO su 0): nessuno dei {} QSO risulta registrato.", sent));
+  }
   std::string summary = trf("eQSL ha registrato {} QSO su {}.", report.added, report.total);
   LogKind kind = LogKind::Success;
-  if (refused == 0) {
+  if (refused == 0 && unsure == 0) {
     if (report.added < report.total) summary += tr(" Gli altri erano già presenti.");
   } else {
-    summary += trf(" {} non accettati: il motivo è accanto alla cartolina.", refused);
+    if (refused > 0) summary += trf(" {} non accettati: il motivo è accanto alla cartolina.", refused);
+    if (unsure > 0) {
+      summary += trf(" Non si sa quali: {} non sono segnati come inviati; aggiorna l'elenco prima di rinviarli.", unsure);
+    }
     kind = LogKind::Error;
   }
   push_log(state, kind, std::move(summary));
+}
+
+// The data the batch was sent for were replaced while it ran (another account, the demo): its
+// result cannot be recorded, but what reached the service must not go unsaid.
+void report_dropped_upload(Locked& state, const UploadBatch& job, const expected<UploadReport, ClientError>& report) {
+  if (!report) return push_log(state, LogKind::Error, failure_text(report.error()));
+  push_log(state, LogKind::Error,
+           trf("L'invio di {} QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima di "
+               "rinviarli aggiorna l'elenco di {}.",
+               job.items.size(), job.credentials.call));
 }
 
 }  // namespace
@@ -154,8 +205,9 @@ void run_upload(const JobRun& run, const UploadBatch& job) {
   const auto report = send_batch(run, job);
   {
     Locked state = run.shared.lock();
-    if (!finish_job(state, run.origin)) return;
-    if (report) {
+    if (!finish_job(state, run.origin)) {
+      if (!run.origin.demo) report_dropped_upload(state, job, report);
+    } else if (report) {
       store_upload_report(state, job, *report);
     } else {
       store_upload_failure(state, report.error());

@@ -57,7 +57,8 @@ WorkerMemory start_worker_memory(SharedState& shared) { return WorkerMemory{shar
 bool keep_awake_wish(const CoreState& state) {
   const Settings& s = state.settings;
   const bool login_usable = state.demo_mode || (active_account(s) != nullptr && state.password.has_value());
-  if (!s.auto_download || !s.keep_awake || s.paused || state.screenshot_mode || state.login_failed || !login_usable) {
+  if (!s.auto_download || !s.keep_awake || s.paused || state.screenshot_mode || state.login_failed || !login_usable ||
+      images_refused(state)) {
     return false;
   }
   return !state.account_data->queue.empty() || (state.auto_run && *state.auto_run != 0);

@@ -27,6 +27,12 @@ inline void prefetch_between(const void* first, const void* last) noexcept {
 inline void prefetch_call_and_time(const Qso& q) noexcept { prefetch_between(&q.call, &q.when + 1); }
 inline void prefetch_compared_fields(const Qso& q) noexcept { prefetch_between(&q.call, &q.submode + 1); }
 
+// The two fields of a contact that the country lookups read, far apart in the record.
+inline void prefetch_call_and_country(const Qso& q) noexcept {
+  __builtin_prefetch(&q.call);
+  __builtin_prefetch(&q.country);
+}
+
 // The fields of a card that its groups depend on (the call is read only for some cards).
 inline void prefetch_group_fields(const Card& c) noexcept { prefetch_between(&c.swl, &c.image + 1); }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/json_writer.hpp"
+#include "model/paths.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -328,7 +329,7 @@ bool read(element e, Filter& f) {
 bool read_path(element e, std::optional<std::filesystem::path>& out) {
   std::optional<std::string> text;
   if (!read(e, text)) return false;
-  if (text) out = std::filesystem::path(*text);
+  if (text) out = path_from_utf8(*text);
   else out.reset();
   return true;
 }
@@ -485,9 +486,9 @@ std::optional<std::string> settings_to_json(const Settings& s) {
   if (s.images_dir) {
     // A path without a Unicode text form cannot be stored faithfully: the save fails rather
     // than write a different folder.
-    const std::string& native = s.images_dir->native();
-    if (!is_valid_utf8(native)) return std::nullopt;
-    w.string(native);
+    const auto text = utf8_of_path(*s.images_dir);
+    if (!text) return std::nullopt;
+    w.string(*text);
   } else {
     w.null();
   }

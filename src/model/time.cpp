@@ -85,15 +85,16 @@ struct Cursor {
     out = v;
     return true;
   }
-  // "." and 1 to 9 digits, scaled to nanoseconds; nothing when there is no point.
+  // "." and at least one digit, scaled to nanoseconds; nothing when there is no point. RFC 3339
+  // sets no limit on the digits: those below the nanosecond are cut off, not rounded, so a
+  // time never moves into the next second.
   bool fraction(std::uint32_t& nanos) noexcept {
     nanos = 0;
     if (!eat('.')) return true;
     int n = 0;
     std::uint32_t v = 0;
     while (peek() >= '0' && peek() <= '9') {
-      if (n == 9) return false;
-      v = v * 10 + static_cast<std::uint32_t>(peek() - '0');
+      if (n < 9) v = v * 10 + static_cast<std::uint32_t>(peek() - '0');
       ++pos;
       ++n;
     }

@@ -88,9 +88,10 @@ void append_date(std::string& out, Date d);
 void append_key_minutes(std::string& out, DateTime t);
 
 // An RFC 3339 date-time with "Z" or a numeric offset, converted to UTC. Also takes a lower-case
-// "t"/"z" and a space in place of the "T". Seconds are required, the fraction is optional.
+// "t"/"z" and a space in place of the "T". Seconds are required, the fraction is optional and
+// may have any number of digits (those below the nanosecond are cut off).
 std::optional<Instant> parse_instant(std::string_view s) noexcept;
-// The form `format_date_time` writes; fraction optional, no zone.
+// The form `format_date_time` writes; fraction optional (as many digits as above), no zone.
 std::optional<DateTime> parse_date_time(std::string_view s) noexcept;
 // YYYY-MM-DD.
 std::optional<Date> parse_date(std::string_view s) noexcept;

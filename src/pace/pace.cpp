@@ -35,6 +35,18 @@ bool inside_hour_window(const Rules& rules, unsigned hour) noexcept {
   return hour >= rules.from || hour < rules.to;
 }
 
+unsigned hours_inside_window(const Rules& rules) noexcept {
+  unsigned n = 0;
+  for (unsigned h = 0; h < 24; ++h) n += inside_hour_window(rules, h) ? 1u : 0u;
+  return n;
+}
+
+std::int64_t effective_gap_secs(const Rules& rules, const Pacer& pacer, Instant now) noexcept {
+  std::int64_t gap = std::max<std::int64_t>(rules.gap_secs, 11);
+  if (pacer.slow_until && *pacer.slow_until > now) gap = std::max<std::int64_t>(gap, 30);
+  return gap;
+}
+
 std::int64_t batch_window_seconds(const Rules& rules) noexcept {
   return static_cast<std::int64_t>(clamp_rules(rules).every_hours) * 3600;
 }
@@ -76,8 +88,7 @@ PaceVerdict pace_verdict(const Rules& rules, const Pacer& pacer, Instant now, un
   if (!pacer.last) return {PaceVerdictKind::Go, 0};
   // 5. The gap since the last request; slower after an overload notice. A `last` in the
   // future waits one gap, not longer.
-  std::int64_t gap = std::max<std::int64_t>(rules.gap_secs, 11);
-  if (pacer.slow_until && *pacer.slow_until > now) gap = std::max<std::int64_t>(gap, 30);
+  const std::int64_t gap = effective_gap_secs(rules, pacer, now);
   const std::int64_t gap_nanos = gap * 1'000'000'000;
   const std::int64_t rem = std::min(gap_nanos - nanos_between(now, *pacer.last), gap_nanos);
   if (rem <= 0) return {PaceVerdictKind::Go, 0};

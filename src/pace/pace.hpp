@@ -32,6 +32,13 @@ bool inside_hour_window(const Rules& rules, unsigned hour) noexcept;
 // Length of the batch window in seconds: `every_hours` hours, 1 when 0, at most 24.
 std::int64_t batch_window_seconds(const Rules& rules) noexcept;
 
+// The shortest time between two image requests at `now`: `gap_secs`, at least 11 s, and at
+// least 30 s while the slower pace after an overload notice lasts.
+std::int64_t effective_gap_secs(const Rules& rules, const Pacer& pacer, Instant now) noexcept;
+
+// How many whole hours of the day the hour window lets requests through (24 when it is off).
+unsigned hours_inside_window(const Rules& rules) noexcept;
+
 // The verdict for a request at `now`, whose hour on the local clock is `local_hour` (0..23).
 // Tests, in order: batch full, outside the hour window, hold, gap.
 PaceVerdict pace_verdict(const Rules& rules, const Pacer& pacer, Instant now, unsigned local_hour);

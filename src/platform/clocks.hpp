@@ -20,6 +20,9 @@ class Clocks {
   virtual void sleep_for(std::chrono::nanoseconds d) = 0;
   // The hour of the day, 0 to 23, of `t` on the local clock.
   virtual unsigned local_hour(Instant t) = 0;
+  // Minutes since midnight, 0 to 1439, of `t` on the local clock. This default holds for zones
+  // a whole number of hours away from UTC; the computer's clock knows every zone.
+  virtual unsigned local_minute_of_day(Instant t) { return local_hour(t) * 60 + split_seconds(t.secs).minute; }
 };
 
 // The computer's clocks.
@@ -29,6 +32,7 @@ class SystemClocks final : public Clocks {
   MonoTime mono_now() override;
   void sleep_for(std::chrono::nanoseconds d) override;
   unsigned local_hour(Instant t) override;
+  unsigned local_minute_of_day(Instant t) override;
 };
 
 // Virtual time for tests: both clocks stand still until advanced; sleeping advances them.

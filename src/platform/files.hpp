@@ -18,11 +18,17 @@ namespace quiravel {
 enum class ReadFailure : std::uint8_t {
   Missing,     // nothing exists under the path
   Unreadable,  // something exists but could not be read (permission, a folder, an I/O error)
+  TooLarge,    // longer than the caller accepts
 };
 
 // The whole file; `spare_capacity` more bytes are reserved behind the content (for parsers
 // that want padding after their input).
 expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& path, std::size_t spare_capacity = 0);
+
+// The same for a file of at most `max_bytes` bytes: a longer one (also one that grows past
+// the limit while it is read) is TooLarge, and no more than the limit is ever held in memory.
+expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem::path& path, std::size_t max_bytes,
+                                                          std::size_t spare_capacity = 0);
 
 // Takes the pieces of a file in order; false once writing failed (the producer should stop).
 using PieceSink = std::function<bool(std::string_view)>;

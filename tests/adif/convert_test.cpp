@@ -144,6 +144,16 @@ TEST(AdifConvert, CountryTitleCase) {
       {"\xD0\x81\xD0\x9B\xD0\x9A\xD0\x90-\xD0\xA0\xD0\xA4", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0-\xD0\xA0\xD1\x84"},  // ЁЛКА-РФ
       {"\xE6\x97\xA5\xE6\x9C\xAC JAPAN", "\xE6\x97\xA5\xE6\x9C\xAC Japan"},                      // other scripts unchanged
       {"2ND ZONE", "2nd Zone"},
+      {"VI\xE1\xBB\x86T NAM", "Vi\xE1\xBB\x87t Nam"},                                          // VIỆT NAM
+      {"\xD5\x80\xD4\xB1\xD5\x85\xD4\xB1\xD5\x8D\xD5\x8F\xD4\xB1\xD5\x86",                      // ՀԱՅԱՍՏԱՆ
+       "\xD5\x80\xD5\xA1\xD5\xB5\xD5\xA1\xD5\xBD\xD5\xBF\xD5\xA1\xD5\xB6"},
+      {"\xCE\x9A\xCE\xA5\xCE\xA0\xCE\xA1\xCE\x9F\xCE\xA3 \xCE\xA3\xCE\x91",                      // ΚΥΠΡΟΣ ΣΑ: final ς
+       "\xCE\x9A\xCF\x85\xCF\x80\xCF\x81\xCE\xBF\xCF\x82 \xCE\xA3\xCE\xB1"},
+      {"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\x88\xEF\xBC\xA3\xEF\xBC\xA4\xEF\xBC\x89",              // ＡＢ（ＣＤ）: "（" ends a word
+       "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBC\x88\xEF\xBC\xA3\xEF\xBD\x84\xEF\xBC\x89"},
+      {"A\xCC\x81" "BC", "A\xCC\x81" "bc"},                                                            // a combining accent stays in its word
+      {"\xC7\x85UNGLA", "\xC7\x84ungla"},                                                          // ǅ begins a word in upper case: Ǆ
+      {"\xC3\x96STERREICH \xC3\x9F", "\xC3\x96STERREICH \xC3\x9F"},                                 // ß is lower case: unchanged
   };
   for (const auto& row : rows) EXPECT_EQ(country_title_case(row.in), row.out) << row.in;
 }
@@ -156,6 +166,67 @@ TEST(AdifConvert, ReadQsosSkipsUnusableRecords) {
   EXPECT_EQ(qsos[0].call, "A");
   EXPECT_EQ(qsos[1].call, "C");
   EXPECT_EQ(qsos[1].when, make_date_time(2024, 1, 2, 1, 2));
+}
+
+// The import reads only the fields a contact uses, straight from the names as written; it must
+// give what the records give.
+TEST(AdifConvert, ImportAgreesWithTheRecords) {
+  const char* const inputs[] = {
+      "<call:4>ab1c<Qso_Date:8>20240101<TIME_on:4>0102<Band:3>20M<mode:3>ft8<eor>",
+      // A later empty value hides nothing; the later value of a name given twice wins.
+      "<CALL:2>K1<CALL:2>  <QSO_DATE:8>20240101<RST_SENT:2>59<rst_sent:2>57<EOR>",
+      // Latin-1 values, one of them given twice; the first conversion is not lost to an empty one.
+      "<CALL:2>K2<QSO_DATE:8>20240101<NAME:3>J\xF6n<QSLMSG:4>Gr\xFC\xDF<QSLMSG:1>\xA0<COUNTRY:6>\xC9IRE  <EOR>",
+      // _INTL lengths count characters in any letter case; a DEL is no "_".
+      "<CALL:2>K3<QSO_DATE:8>20240101<qslmsg_intl:3>\xC3\xA9\xC3\xA9\xC3\xA9<COUNTRY\x7fINTL:1>X<country_Intl:4>\xC3\x89IRE<EOR>",
+      // Header fields never reach a record; fields after the last <EOR> are lost.
+      "<CALL:2>K0<EOH><CALL:2>K4<QSO_DATE:8>20240101<Eor><CALL:2>K5<QSO_DATE:8>20240101",
+      "<CALL:2>K6<QSO_DATE:8>20240101<FREQ:6>14,074<PROP_MODE:3>sat<SAT_NAME:5>AO-91<GRIDSQUARE:4>JN45<EOR>",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    std::vector<Qso> from_records;
+    for (const AdifRecord& r : parse_adif(input)) {
+      if (std::optional<Qso> q = adif_record_to_qso(r)) from_records.push_back(std::move(*q));
+    }
+    EXPECT_EQ(read_adif_qsos(input), from_records);
+    EXPECT_FALSE(from_records.empty());
+  }
+}
+
+// A large import is read in stretches on several threads, each guessed to begin after the
+// first "<eor>" text past a split point (the middle, for this size). When that text lies inside
+// a field, the guess is wrong and the stretch is dropped; when it is a real <EOR>, the stretch's
+// contacts follow on. Either way they come out all, once, in order.
+TEST(AdifConvert, LargeImportInStretches) {
+  for (const bool text_inside_fields : {false, true}) {
+    SCOPED_TRACE(text_inside_fields);
+    std::string input = "<ADIF_VER:5>3.1.4<EOH>\n";
+    const std::string filler(200, '.');
+    std::size_t records = 0;
+    while (input.size() < (std::size_t{9} << 20)) {
+      const std::string call = "K" + std::to_string(records++);
+      input += "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>20240101<COMMENT:200>" + filler;
+      input += text_inside_fields ? "<NOTES:210>" + filler + "said <eor>" : std::string();
+      input += "<eor>\n";
+    }
+    // Spaces after the last record move the middle until the first "<eor>" after it is the one
+    // wanted: inside a field, or a real one.
+    const auto inside_field = [&input] {
+      const std::size_t at = input.find("<eor>", input.size() / 2);
+      return at >= 5 && input.compare(at - 5, 5, "said ") == 0;
+    };
+    while (inside_field() != text_inside_fields) input += "  ";
+
+    std::vector<Qso> expected;
+    for (const AdifRecord& r : parse_adif(input)) {
+      if (std::optional<Qso> q = adif_record_to_qso(r)) expected.push_back(std::move(*q));
+    }
+    ASSERT_EQ(expected.size(), records);
+    const QsoBatches batches = read_adif_qso_batches(input);
+    for (const auto& b : batches) EXPECT_FALSE(b.empty());
+    EXPECT_EQ(join_batches(batches), expected);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "build_config.hpp"
 #include "client/answers.hpp"
 #include "client/client_error.hpp"
+#include "client/secret.hpp"
 
 namespace quiravel {
 namespace {
@@ -54,9 +57,17 @@ TEST(Answers, ClassifyPage) {
       {"<b>Error:</b> You are NOT YET LOGGED IN", "0:"},
       {"Error: No match on eQSL_User/eQSL_Pswd", "0:"},
       {"Error: Missing eQSL_Pswd", "0:"},
+      {"Error: No such Username/Password found", "0:"},
+      {"Error: No such Callsign found", "0:"},
       {"Error: Multiple accounts match Callsign/Password", "1:"},
+      {"<H3>Error: Multiple users with same Username/Password</H3>\r\nIf you change the passwords so they uniquely "
+       "identify each callsign, or add a QTHNickname parameter, this will not be a problem.",
+       "1:"},
       {"Overlapping accounts", "1:"},
       {"<p>Error: <i>eQSL.cc is DOWN</i> for maintenance</p>", "2:eQSL.cc is DOWN for maintenance"},
+      {"Error: shut down.", "2:shut down."},
+      {"Error: Not Authorized to download mass eQSLs.", ""},  // "download" is not "down"
+      {"Error: breakdown of the request", ""},
       {"Error: bad date", ""},
       {"All fine", ""},
   };
@@ -73,22 +84,36 @@ TEST(Answers, CardPage) {
     bool throttled;
     const char* error;     // expected error when link is nullptr
   } rows[] = {
+      {"<img src=\"/CFFileServlet/_cf_image/_cfimg1234.PNG\" alt=\"\" />", "/CFFileServlet/_cf_image/_cfimg1234.PNG",
+       false, nullptr},
       {"<center><IMG SRC=\"/CFFileServlet/_cf_image/AbC.JPG\" alt=x></center>", "/CFFileServlet/_cf_image/AbC.JPG",
        false, nullptr},
+      {"Warning: Processor Overload - Throttling invoked<BR>\r\n<img src=\"/CFFileServlet/_cf_image/_cfimg7.JPG\" "
+       "alt=\"\" />",
+       "/CFFileServlet/_cf_image/_cfimg7.JPG", true, nullptr},
       {"Throttling Invoked<img src=\"https://cdn.eqsl.cc/a.png\"><img src=\"second.png\">", "https://cdn.eqsl.cc/a.png",
        true, nullptr},
       {"<script>x = \"<img src='no'>\"</script><img src=\"\">", "", false, nullptr},
       {"Throttling invoked. Error: I CANNOT FIND THAT LOG ENTRY <img src=\"a.jpg\">", nullptr, false, "4:"},
-      {"Error: this card has been rejected", nullptr, false, "5:Hai rifiutato questa eQSL sul sito."},
+      {"Error: I cannot find that log entry", nullptr, false, "4:"},
+      {"Error: That QSO has been Rejected by N0CALL", nullptr, false, "5:Hai rifiutato questa eQSL sul sito."},
       {"Error: Graphic not available", nullptr, false,
        "5:Immagine non disponibile: va chiesta a chi l'ha inviata."},
-      {"Error: overlapping accounts", nullptr, false, "1:"},
-      {"Error: no match on Username", nullptr, false, "0:"},
+      {"Error: (2) overlapping accounts for that QSO Date/Time. User needs to correct that immediately", nullptr, false,
+       "1:"},
+      {"Error: No match on Username/Password for that QSO Date/Time", nullptr, false, "0:"},
       {"Error: eQSL is down today", nullptr, false, "2:eQSL is down today"},
+      // The membership refusals: the images cannot be had with this account, the service is fine.
+      {"User is Regular member but must be at least Silver to download mass eQSLs.", nullptr, false,
+       "7:User is Regular member but must be at least Silver to download mass eQSLs."},
+      {"Error: Not Authorized to download mass eQSLs.", nullptr, false, "7:Error: Not Authorized to download mass eQSLs."},
+      // Neither an image nor an error: the service is slowing this client down.
+      {"Warning: Processor Overload - Throttling invoked", nullptr, false, "8:"},
+      {"<html>no picture</html>", nullptr, false, "8:"},
+      {"", nullptr, false, "8:"},
       {"<b>Error:</b> something odd", nullptr, false, "6:Error: something odd"},
-      {"<html>no picture</html>", nullptr, false, "6:no picture"},
+      {"<img src='single quotes'>", nullptr, false, "6:pagina vuota"},
       {"<img src=\"never closed", nullptr, false, "6:"},  // the open tag swallows the rest
-      {"", nullptr, false, "6:pagina vuota"},
   };
   for (const auto& r : rows) {
     const auto got = read_card_page(r.page);
@@ -122,6 +147,8 @@ TEST(Answers, LogPage) {
       {"log file has been built <a href=\".adi\">", ".adi", nullptr},
       {"You have NO LOG ENTRIES", "", nullptr},
       {"Error: No match on eQSL_User", nullptr, "0:"},
+      {"Error: No such Username/Password found", nullptr, "0:"},
+      {"<H3>Error: Multiple users with same Username/Password</H3>", nullptr, "1:"},
       {"Error: Multiple accounts match", nullptr, "1:"},
       {"<p>Strange</p>", nullptr, "6:Strange"},
   };
@@ -155,6 +182,12 @@ TEST(Answers, UploadReply) {
        true, 3, 5, W{"Y=2024 M=03 D=05 N0CALL 20M SSB Duplicate"}, nullptr},
       {"Result: 1 out of 2<br/>result: +2 of 4 x 9<br />Result: 7<BR>", true, 3, 6, W{}, nullptr},
       {"Warning: <b>Bad band</b>\r\nWARNING:  second  ", true, 0, 0, W{"Bad band", "second"}, nullptr},
+      // As the service writes it: a comment first, notes, several warnings on one line.
+      {"<!-- Reply form eQSL.cc ADIF Real-time Interface -->\r\n<HTML><BODY>Information: 2 records read<BR>"
+       "Caution: old ADIF version<BR>Warning: Y=2013 M=08 D=11 N0CALL 15M JT65 Bad record: Duplicate Warning: "
+       "Bad QSO Date<BR>Result: 1 out of 2 records added<BR></BODY></HTML>",
+       true, 1, 2, W{"Y=2013 M=08 D=11 N0CALL 15M JT65 Bad record: Duplicate", "Bad QSO Date"}, nullptr},
+      {"Result: 0 out of 0 records added<BR>", true, 0, 0, W{}, nullptr},
       {"Result: 4294967295 out of 4294967295<BR>Result: 9 out of 9<BR>", true, 4294967295u, 4294967295u, W{},
        nullptr},
       {"Result: 99999999999 out of 3 and 4<BR>", true, 3, 4, W{}, nullptr},
@@ -177,28 +210,93 @@ TEST(Answers, UploadReply) {
   }
 }
 
-// An answer that echoes the password must not carry it into texts the user sees; a long page
-// is blanked before it is cut, so no piece of the password survives the cut either.
+// An answer that echoes the password, in whatever encoding, must not carry it into texts the
+// user sees (details, warnings); a long page is searched before it is cut, so no piece of the
+// password survives the cut either.
 TEST(Answers, PasswordNeverLeavesThroughDetails) {
   const std::string pw = password;
-  const std::string encoded = "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9";
   const std::string filler(170, 'a');
-  const std::string pages[] = {
-      "Error: odd request for " + pw + " <i>(" + encoded + ")</i>",
-      "<p>" + filler + " " + pw + "</p>",
-      "Error: " + filler + pw + " is down",
+  const struct {
+    const char* name;
+    std::string echo;
+    const char* shown;  // what is left of the echo
+  } forms[] = {
+      {"as sent", pw, "***"},
+      {"white space folded", "p&s=w+r%d#\xC3\xBC \t \xC3\xA9", "***"},
+      {"HTML named", "p&amp;s=w+r%d#\xC3\xBC \xC3\xA9", "***"},
+      {"HTML decimal", "p&#38;s=w+r%d#\xC3\xBC&#32;\xC3\xA9", "***"},
+      {"HTML hexadecimal", "p&#x26;s&#x3D;w+r%d#&#xFC; &#x0000E9;", "***"},
+      {"percent, upper case", "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9", "***"},
+      {"percent, lower case", "p%26s%3dw%2br%25d%23%c3%bc%20%c3%a9", "***"},
+      {"form-encoded", "p%26s%3Dw%2Br%25d%23%C3%BC+%C3%A9", "***"},
+      {"base64", "cCZzPXcrciVkI8O8IMOp", "***"},
+      {"base64 of user:password", "Basic TjBDQUxMOnAmcz13K3IlZCPDvCDDqQ==", "Basic ***"},
   };
-  for (const auto& page : pages) {
-    for (const auto& e : {read_card_page(page, pw).error(), read_log_page(page, pw).error()}) {
-      EXPECT_EQ(e.text.find("p&s"), std::string::npos) << e.text;
-      EXPECT_EQ(e.text.find("p%26"), std::string::npos) << e.text;
-      EXPECT_EQ(client_error_text(e).find("p&s"), std::string::npos);
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    const std::string shown = f.shown;
+    const std::string echoed = "Error: odd request for " + f.echo + " <i>(again " + f.echo + ")</i>";
+    EXPECT_EQ(read_card_page(echoed, pw).error().text, "Error: odd request for " + shown + " (again " + shown + ")");
+    const std::string pages[] = {
+        echoed,
+        "<p>" + filler + " " + f.echo + "</p>",
+        "Error: " + filler + f.echo + " is down",
+    };
+    for (const auto& page : pages) {
+      const auto card = read_card_page(page, pw);
+      const auto log = read_log_page(page, pw);
+      const auto upload = read_upload_reply(page, pw);
+      ASSERT_FALSE(card || log || upload) << page;
+      for (const auto& e : {card.error(), log.error(), upload.error()}) {
+        EXPECT_EQ(e.text.find(f.echo), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find("p&"), std::string::npos) << e.text;
+        EXPECT_EQ(client_error_text(e).find(f.echo), std::string::npos);
+      }
     }
+    const auto report = read_upload_reply("Result: 1 out of 2<BR>Warning: call " + f.echo + " refused<BR>", pw);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->warnings, std::vector<std::string>{"call " + shown + " refused"});
   }
-  const auto report = read_upload_reply("Result: 1 out of 2<BR>Warning: call " + pw + " refused<BR>", pw);
-  ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(report->warnings, std::vector<std::string>{"call *** refused"});
-  EXPECT_EQ(redact_secret("keep", ""), "keep");
+  // Nothing else is hidden.
+  const std::string untouched = "Error: a&amp;b %41 YWJj 100% &#0; &bogus;";
+  EXPECT_EQ(read_card_page(untouched, pw).error().text, "Error: a&amp;b %41 YWJj 100% &#0; &bogus;");
+  EXPECT_EQ(hide_secret("keep", "").text, "keep");
+}
+
+// The readers take time in proportion to the body: 8 MB of line breaks and password echoes take
+// about 8 times as long as 1 MB (caches make it somewhat more), not 64 times.
+TEST(Answers, ReadersAreLinearInTheBody) {
+  const std::string pw = password;
+  const auto body = [&](std::size_t bytes, std::string_view head) {
+    std::string out(head);
+    while (out.size() < bytes) out.append("<br>").append(pw);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> read;
+    std::string_view head;
+  } readers[] = {
+      {"upload reply", [&](const std::string& b) { (void)read_upload_reply(b, pw); }, "Result: 1 out of 1"},
+      {"card page", [&](const std::string& b) { (void)read_card_page(b, pw); }, "Error: "},
+      {"log page", [&](const std::string& b) { (void)read_log_page(b, pw); }, "Error: "},
+  };
+  const auto best_seconds = [](const std::function<void()>& f) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      f();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+  };
+  for (const auto& r : readers) {
+    const std::string small = body(1u << 20, r.head);
+    const std::string large = body(8u << 20, r.head);
+    const double t_small = best_seconds([&] { r.read(small); });
+    const double t_large = best_seconds([&] { r.read(large); });
+    EXPECT_LT(t_large / t_small, 32.0) << r.name << ": " << t_small << " s for 1 MB, " << t_large << " s for 8 MB";
+  }
 }
 
 TEST(Answers, ImageExtension) {

@@ -19,13 +19,22 @@
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
+#include "fault_cases/fault_cases.hpp"
 #include "model/text.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel {
+
+// Failure messages show a report as the service's counts and warnings.
+void PrintTo(const UploadReport& r, std::ostream* out) {
+  *out << r.added << " out of " << r.total;
+  for (const auto& w : r.warnings) *out << " | " << w;
+}
+
 namespace {
 
 using fake::Fault;
+using fake::make_fault;
 using fake::ImageLink;
 using fake::Picture;
 
@@ -47,16 +56,6 @@ std::size_t record_count(const std::string& adif) {
   std::size_t n = 0;
   for (std::size_t p = 0; (p = adif.find("<EOR>", p)) != std::string::npos; ++p) ++n;
   return n;
-}
-
-Fault fault(Fault::Kind kind, std::string path, int status = 200, std::string text = {}, std::size_t size = 0) {
-  Fault f;
-  f.kind = kind;
-  f.path = std::move(path);
-  f.status = status;
-  f.text = std::move(text);
-  f.size = size;
-  return f;
 }
 
 std::string error_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
@@ -101,6 +100,16 @@ class ClientTest : public ::testing::Test {
     fake.add_account(home);
     home.nick = "Portatile";
     fake.add_account(home);
+    // Members whose level does not allow fetching card images.
+    for (const auto& [call, access] : {std::pair{"IK0REG", fake::CardAccess::RegularMember},
+                                       std::pair{"IK0NOT", fake::CardAccess::NotAuthorized}}) {
+      fake::Account member;
+      member.call = call;
+      member.password = pw;
+      member.card_access = access;
+      member.inbox = {main.inbox[0]};
+      fake.add_account(member);
+    }
     client = fake::client_for(fake);
   }
 
@@ -201,52 +210,67 @@ TEST_F(ClientTest, ConnectionsAreClosedOnExec) {
   for (const bool closed : seen) EXPECT_TRUE(closed);
 }
 
+// What the user sees of each real answer: the image, or the text of the error.
+std::string seen_by_user(const expected<CardImage, ClientError>& got) {
+  if (!got) return client_error_text(got.error());
+  return got->ext + (got->throttled ? " (overload)" : "");
+}
+
 TEST_F(ClientTest, CardAnswers) {
+  const std::string login_refused = "eQSL non ha accettato nominativo o password. Controllali in Impostazioni.";
+  const std::string membership =
+      "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini "
+      "resta fermo finché non lo riprendi; la coda è conservata.";
+  const auto refused_because = [&](std::string_view why) {
+    std::string out = membership;
+    out.replace(out.find("{}"), 2, why);
+    return out;
+  };
   const struct {
     const char* name;
     ImageLink style;
-    bool throttling;
+    fake::Throttle throttle;
     bool maintenance;
     Credentials login;
     Qso card;
     const char* mode;
-    const char* expected;    // "jpg", "png", "gif", or the error
+    std::string expected;    // the file's extension, or the text the user sees
     const char* image_host;  // where the image was fetched from
-    bool throttled;
   } rows[] = {
-      {"root link", ImageLink::Root, false, false, who, dl1abc, "FT4", "jpg", "www.eqsl.cc", false},
-      {"dot-dot link", ImageLink::DotDot, false, false, who, ja1zzz, "USB", "png", "www.eqsl.cc", false},
-      {"sub-domain", ImageLink::SubDomain, false, false, who, i2xyz, "CW", "gif", "cdn.eqsl.cc", false},
-      {"http link", ImageLink::PlainHttp, false, false, who, dl1abc, "MFSK", "jpg", "cdn.eqsl.cc", false},
-      {"throttled", ImageLink::Root, true, false, who, dl1abc, "FT4", "jpg", "www.eqsl.cc", true},
-      {"refused", ImageLink::Root, true, false, who, ea3qrp, "JS8", "5:Hai rifiutato questa eQSL sul sito.", "", false},
-      {"no graphic", ImageLink::Root, false, false, who, vk2aaa, "FT8",
-       "5:Immagine non disponibile: va chiesta a chi l'ha inviata.", "", false},
-      {"not an image", ImageLink::Root, false, false, who, oe5dx, "RTTY", "6:il file non è un'immagine", "www.eqsl.cc",
-       false},
-      {"wrong band", ImageLink::Root, false, false, who, qso("DL1ABC", dl1abc.when, "20m", "MFSK"), "FT4", "4:", "",
-       false},
-      {"wrong password", ImageLink::Root, false, false, {"N0CALL", "segreta", ""}, dl1abc, "FT4", "0:", "", false},
-      {"two locations", ImageLink::Root, false, false, {"IZ0ZZZ", pw, "Casa Mare"}, dl1abc, "FT4", "1:", "", false},
-      {"maintenance", ImageLink::Root, false, true, who, dl1abc, "FT4",
-       "2:eQSL.cc is down for maintenance. Please try again in an hour.", "", false},
+      {"root link", ImageLink::Root, fake::Throttle::Off, false, who, dl1abc, "FT4", "jpg", "www.eqsl.cc"},
+      {"dot-dot link", ImageLink::DotDot, fake::Throttle::Off, false, who, ja1zzz, "USB", "png", "www.eqsl.cc"},
+      {"sub-domain", ImageLink::SubDomain, fake::Throttle::Off, false, who, i2xyz, "CW", "gif", "cdn.eqsl.cc"},
+      {"http link", ImageLink::PlainHttp, fake::Throttle::Off, false, who, dl1abc, "MFSK", "jpg", "cdn.eqsl.cc"},
+      {"overload notice and image", ImageLink::Root, fake::Throttle::WithImage, false, who, dl1abc, "FT4",
+       "jpg (overload)", "www.eqsl.cc"},
+      {"overload notice alone", ImageLink::Root, fake::Throttle::WithoutImage, false, who, dl1abc, "FT4",
+       "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.", ""},
+      {"refused", ImageLink::Root, fake::Throttle::Off, false, who, ea3qrp, "JS8", "Hai rifiutato questa eQSL sul sito.",
+       ""},
+      {"no graphic", ImageLink::Root, fake::Throttle::Off, false, who, vk2aaa, "FT8",
+       "Immagine non disponibile: va chiesta a chi l'ha inviata.", ""},
+      {"not an image", ImageLink::Root, fake::Throttle::Off, false, who, oe5dx, "RTTY",
+       "Risposta inattesa da eQSL: il file non è un'immagine", "www.eqsl.cc"},
+      {"wrong band", ImageLink::Root, fake::Throttle::Off, false, who, qso("DL1ABC", dl1abc.when, "20m", "MFSK"), "FT4",
+       "eQSL non trova questa cartolina.", ""},
+      {"wrong password", ImageLink::Root, fake::Throttle::Off, false, {"N0CALL", "segreta", ""}, dl1abc, "FT4",
+       login_refused, ""},
+      {"two locations", ImageLink::Root, fake::Throttle::Off, false, {"IZ0ZZZ", pw, "Casa Mare"}, dl1abc, "FT4",
+       "Hai più account eQSL con lo stesso nominativo: scrivi il nome del QTH in Impostazioni.", ""},
+      {"regular member", ImageLink::Root, fake::Throttle::Off, false, {"IK0REG", pw, ""}, dl1abc, "FT4",
+       refused_because("User is Regular member but must be at least Silver to download mass eQSLs."), ""},
+      {"not authorized", ImageLink::Root, fake::Throttle::Off, false, {"IK0NOT", pw, ""}, dl1abc, "FT4",
+       refused_because("Not Authorized to download mass eQSLs."), ""},
+      {"maintenance", ImageLink::Root, fake::Throttle::Off, true, who, dl1abc, "FT4",
+       "eqsl.cc è fermo: eQSL.cc is down for maintenance. Please try again in an hour.", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     fake.set_image_link(r.style);
-    fake.set_throttling(r.throttling);
+    fake.set_throttling(r.throttle);
     fake.set_maintenance(r.maintenance);
     fake.clear_requests();
-    const auto got = client->fetch_card_image(r.login, r.card, r.mode);
-    const std::string expected = r.expected;
-    if (expected.size() == 3) {
-      ASSERT_TRUE(got.has_value()) << error_of(got.error());
-      EXPECT_EQ(got->ext, expected);
-      EXPECT_EQ(got->throttled, r.throttled);
-    } else {
-      ASSERT_FALSE(got.has_value());
-      EXPECT_EQ(error_of(got.error()), expected);
-    }
+    EXPECT_EQ(seen_by_user(client->fetch_card_image(r.login, r.card, r.mode)), r.expected);
     const auto seen = fake.requests();
     ASSERT_EQ(seen.size(), std::string(r.image_host).empty() ? 1u : 2u);
     EXPECT_EQ(seen[0].path, "/qslcard/GeteQSL.cfm");
@@ -257,13 +281,14 @@ TEST_F(ClientTest, CardAnswers) {
 }
 
 TEST_F(ClientTest, LogAnswers) {
+  const std::string login_refused = "eQSL non ha accettato nominativo o password. Controllali in Impostazioni.";
   const struct {
     const char* name;
     std::string_view page;
     Credentials login;
     FieldList extra;
     bool maintenance;
-    const char* expected;  // a number of records, or the error
+    std::string expected;  // a number of records, or the text the user sees
   } rows[] = {
       {"whole inbox", inbox_page, who, {}, false, "6"},
       {"received since", inbox_page, who, {{"RcvdSince", "202403000000"}}, false, "3"},
@@ -272,9 +297,13 @@ TEST_F(ClientTest, LogAnswers) {
       {"nothing new", inbox_page, who, {{"RcvdSince", "203001010000"}}, false, "0"},
       {"outbox", outbox_page, who, {}, false, "1"},
       {"nickname", inbox_page, {"IZ0ZZZ", pw, "Portatile"}, {}, false, "1"},
-      {"no nickname", inbox_page, {"IZ0ZZZ", pw, ""}, {}, false, "1:"},
-      {"wrong password", outbox_page, {"N0CALL", "x", ""}, {}, false, "0:"},
-      {"maintenance", inbox_page, who, {}, true, "2:eQSL.cc is down for maintenance. Please try again in an hour."},
+      {"no nickname", inbox_page, {"IZ0ZZZ", pw, ""}, {}, false,
+       "Hai più account eQSL con lo stesso nominativo: scrivi il nome del QTH in Impostazioni."},
+      {"wrong nickname", outbox_page, {"IZ0ZZZ", pw, "Barca"}, {}, false, login_refused},
+      {"wrong password", outbox_page, {"N0CALL", "x", ""}, {}, false, login_refused},
+      {"unknown call", inbox_page, {"N0WHO", pw, ""}, {}, false, login_refused},
+      {"maintenance", inbox_page, who, {}, true,
+       "eqsl.cc è fermo: eQSL.cc is down for maintenance. Please try again in an hour."},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -286,7 +315,7 @@ TEST_F(ClientTest, LogAnswers) {
         EXPECT_EQ(*got, "");
       }
     } else {
-      EXPECT_EQ(error_of(got.error()), r.expected);
+      EXPECT_EQ(client_error_text(got.error()), r.expected);
     }
   }
 }
@@ -295,20 +324,34 @@ TEST_F(ClientTest, UploadAnswers) {
   const std::string dup = "<CALL:5>I2XYZ<QSO_DATE:8>20231201<TIME_ON:4>1900<BAND:3>80M<MODE:2>CW<EOR>\r\n";
   const std::string fresh = "<CALL:6>DL1ABC<QSO_DATE:8>20231105<TIME_ON:4>1228<BAND:3>40M<MODE:4>MFSK<EOR>\r\n";
   const std::string odd_band = "<CALL:6>VK2AAA<QSO_DATE:8>20240402<TIME_ON:4>0633<BAND:3>11M<MODE:3>FT8<EOR>\r\n";
-  auto got = client->upload_adif(who, "<ADIF_VER:5>3.1.4<EOH>\r\n" + dup + fresh);
+  const std::string bad_date = "<CALL:6>JA1ZZZ<QSO_DATE:8>2023XX12<TIME_ON:4>0715<BAND:3>20M<MODE:3>SSB<EOR>\r\n";
+  // Two warnings on one line are two warnings.
+  auto got = client->upload_adif(who, "<ADIF_VER:5>3.1.4<EOH>\r\n" + dup + fresh + bad_date);
   ASSERT_TRUE(got.has_value()) << error_of(got.error());
-  EXPECT_EQ(*got, (UploadReport{1, 2, {"Y=2023 M=12 D=01 I2XYZ 80M CW Duplicate"}}));
+  EXPECT_EQ(*got, (UploadReport{1, 3, {"Y=2023 M=12 D=01 I2XYZ 80M CW Bad record: Duplicate", "Bad QSO Date"}}));
   EXPECT_EQ(fake.account("N0CALL").outbox.size(), 2u);
 
   got = client->upload_adif(who, odd_band);
   ASSERT_TRUE(got.has_value()) << error_of(got.error());
-  EXPECT_EQ(*got, (UploadReport{0, 1, {"Y=2024 M=04 D=02 VK2AAA 11M FT8 Bad band"}}));
+  EXPECT_EQ(*got, (UploadReport{0, 1, {"Y=2024 M=04 D=02 VK2AAA 11M FT8 Bad record: Bad band"}}));
 
+  // A file the service did not understand: the counts say so, the job decides what it means.
+  fake.set_uploads_understood(false);
+  got = client->upload_adif(who, fresh);
+  fake.set_uploads_understood(true);
+  ASSERT_TRUE(got.has_value()) << error_of(got.error());
+  EXPECT_EQ(*got, (UploadReport{0, 0, {}}));
+
+  const std::string login_refused = "eQSL non ha accettato nominativo o password. Controllali in Impostazioni.";
   got = client->upload_adif({"N0CALL", "wrong", ""}, fresh);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().kind, ClientErrorKind::LoginRejected);
+  EXPECT_EQ(client_error_text(got.error()), login_refused);
+  got = client->upload_adif({"IZ0ZZZ", pw, ""}, fresh);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(client_error_text(got.error()),
+            "Hai più account eQSL con lo stesso nominativo: scrivi il nome del QTH in Impostazioni.");
 
-  fake.push_fault(fault(Fault::Kind::Page, "ImportADIF", 200, "Result: 1 out of 1<BR>Error: File too old<BR>"));
+  fake.push_fault(make_fault(Fault::Kind::Page, "ImportADIF", 200, "Result: 1 out of 1<BR>Error: File too old<BR>"));
   got = client->upload_adif(who, fresh);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(error_of(got.error()), "6:File too old");
@@ -324,76 +367,46 @@ TEST_F(ClientTest, UploadAnswers) {
 // Misbehaving answers: each ends in its error kind, never in a cut success, and nothing of
 // the password reaches the texts.
 TEST_F(ClientTest, Faults) {
-  constexpr std::size_t limit = 64 * 1024;
-  enum class Op { Card, Inbox, Country };
-  const struct {
-    const char* name;
-    Fault fault;
-    Op op;
-    const char* expected;  // "ok" or the error
-  } rows[] = {
-      {"429", fault(Fault::Kind::Status, "GeteQSL", 429), Op::Card, "2:"},
-      {"503", fault(Fault::Kind::Status, "", 503), Op::Inbox, "2:"},
-      {"500 on the image", fault(Fault::Kind::Status, "CFFileServlet", 500), Op::Card, "2:"},
-      {"404", fault(Fault::Kind::Status, "DownloadInBox", 404), Op::Inbox, "6:codice 404"},
-      {"404 on the file", fault(Fault::Kind::Status, "downloadedfiles", 404), Op::Inbox, "6:codice 404"},
-      {"redirect", fault(Fault::Kind::Redirect, "DownloadInBox", 302, "https://evil.test/steal"), Op::Inbox,
-       "6:Object moved here"},
-      {"echoed password", fault(Fault::Kind::Page, "DownloadInBox", 200, "Error: no user named " + pw + " here"),
-       Op::Inbox, "6:Error: no user named *** here"},
-      {"too large", fault(Fault::Kind::Oversize, "", 200, "", 3 * limit), Op::Country, "6:risposta troppo grande"},
-      {"too large, chunked", fault(Fault::Kind::OversizeChunked, "", 200, "", 3 * limit), Op::Country,
-       "6:risposta troppo grande"},
-      {"too large, compressed", fault(Fault::Kind::OversizeGzip, "", 200, "", 16 * limit), Op::Country,
-       "6:risposta troppo grande"},
-      {"too large image", fault(Fault::Kind::Oversize, "CFFileServlet", 200, "", limit + 1), Op::Card,
-       "6:risposta troppo grande"},
-      {"just the limit", fault(Fault::Kind::Oversize, "", 200, "", limit), Op::Country, "ok"},
-      {"gzip page", fault(Fault::Kind::Gzip, "DownloadInBox"), Op::Inbox, "ok"},
-      {"gzip file", fault(Fault::Kind::Gzip, "downloadedfiles"), Op::Inbox, "ok"},
-      {"gzip image", fault(Fault::Kind::Gzip, "CFFileServlet"), Op::Card, "ok"},
-      {"aborted file", fault(Fault::Kind::Abort, "downloadedfiles"), Op::Inbox, "3:"},
-      {"aborted image", fault(Fault::Kind::Abort, "CFFileServlet"), Op::Card, "3:"},
-      {"stall", fault(Fault::Kind::Stall, "GeteQSL"), Op::Card, "3:"},
-  };
   auto small = client_with([&](ClientOptions& o) {
-    o.transport.body_limit = limit;
+    o.transport.body_limit = fake::fault_body_limit;
     o.transport.total_timeout = std::chrono::milliseconds(400);
   });
-  for (const auto& r : rows) {
+  for (const auto& r : fake::fault_cases(pw)) {
     SCOPED_TRACE(r.name);
     fake.clear_requests();
     fake.push_fault(r.fault);
     const auto started = std::chrono::steady_clock::now();
-    std::string outcome;
-    switch (r.op) {
-      case Op::Card: {
-        const auto got = small->fetch_card_image(who, dl1abc, "FT4");
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-      case Op::Inbox: {
-        const auto got = small->download_log(inbox_page, who, {});
-        if (got) {
-          EXPECT_EQ(record_count(*got), 6u);
-        }
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-      case Op::Country: {
-        const auto got = small->download_country_file(country_url);
-        if (got) {
-          EXPECT_EQ(got->size(), limit);
-        }
-        outcome = got ? "ok" : error_of(got.error());
-        break;
-      }
-    }
+    const std::string outcome = fake::run_fault_op(*small, r.op, who, 6);
     EXPECT_EQ(outcome, r.expected);
     EXPECT_EQ(outcome.find("p&s"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_TRUE(fake.requests_to(fake::foreign_host).empty());
   }
+}
+
+// The standalone fake's control port takes a fault as query fields: each kind goes there and
+// back whole, and fields that name no fault are refused.
+TEST(FaultControl, FieldsRoundTrip) {
+  for (const auto& r : fake::fault_cases(pw)) {
+    SCOPED_TRACE(r.name);
+    const auto back = fake::fault_from_fields(fake::fault_fields(r.fault));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->kind, r.fault.kind);
+    EXPECT_EQ(back->path, r.fault.path);
+    EXPECT_EQ(back->status, r.fault.status);
+    EXPECT_EQ(back->text, r.fault.text);
+    EXPECT_EQ(back->size, r.fault.size);
+    EXPECT_EQ(back->delay, r.fault.delay);
+  }
+  const fake::Fields refused[] = {
+      {},
+      {{"path", "GeteQSL"}},
+      {{"kind", "teapot"}},
+      {{"kind", "status"}, {"status", "5O3"}},
+      {{"kind", "oversize"}, {"size", "-1"}},
+      {{"kind", "stall"}, {"delay", "10"}},
+  };
+  for (const auto& fields : refused) EXPECT_FALSE(fake::fault_from_fields(fields).has_value()) << fields.size();
 }
 
 // Links the client must not follow: each is refused before any request leaves.
@@ -428,7 +441,7 @@ TEST_F(ClientTest, RefusedLinks) {
 
   // The same check on the ".adi" link of an inbox answer.
   fake.clear_requests();
-  fake.push_fault(fault(Fault::Kind::Page, "DownloadInBox", 200,
+  fake.push_fault(make_fault(Fault::Kind::Page, "DownloadInBox", 200,
                    "Your log file has been built. <a href=\"https://evil.test/downloadedfiles/x.adi\">.ADI</a>"));
   EXPECT_EQ(error_of(client->download_log(inbox_page, who, {}).error()), "6:indirizzo esterno");
   EXPECT_EQ(fake.requests().size(), 1u);
@@ -504,7 +517,7 @@ TEST_F(ClientTest, LogFileMustBeAdif) {
       {"Nothing yet <EOH>\r\n", "0"},
   };
   for (const Row& row : rows) {
-    fake.push_fault(fault(Fault::Kind::Page, "/downloadedfiles/", 200, row.body));
+    fake.push_fault(make_fault(Fault::Kind::Page, "/downloadedfiles/", 200, row.body));
     const auto got = client->download_log(inbox_page, who, {});
     EXPECT_EQ(got ? std::to_string(record_count(to_ascii_upper(*got))) : error_of(got.error()), row.expect) << row.body;
   }

@@ -2,7 +2,6 @@
 // A data folder of its own, a fake password store and virtual clocks for each test.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "model/records_json.hpp"
 #include "platform/files.hpp"
 #include "platform/memory_password_store.hpp"
+#include "test_files/temp_dir.hpp"
 
 namespace quiravel::testing {
 
@@ -35,9 +35,7 @@ class CoreTest : public ::testing::Test {
       std::error_code ec;
       fs::remove_all(root_, ec);
     }
-    char pattern[] = "/tmp/qv-core-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = test_files::make_temp_dir("qv-core");
     dir = root_ / "dati";
     fs::create_directories(dir);
     clocks = std::make_shared<FakeClocks>(make_instant(2025, 3, 1, 12, 0, 0));

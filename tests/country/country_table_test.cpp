@@ -151,6 +151,25 @@ TEST(CountryLookup, FallsBackToTheLogAndThenTheCard) {
             (std::vector<std::string>{"Vatican", "own", "Fed. Rep. of Germany", ""}));
 }
 
+// A large log is mapped in stretches on separate threads; the answer is still that of the last
+// entry with the call and a country, wherever the entries lie.
+TEST(CountryLookup, LargeLogKeepsTheLastCountryOfEachCall) {
+  LogList log(100'000);
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    log[i].qso.call = "C" + std::to_string(i % 1000);
+    log[i].qso.country = "Land " + std::to_string(i);
+  }
+  log[99'999].qso.country.clear();  // C999's last entry has no country: the one before counts
+  log[5].qso.call = "EARLY";
+  log[5].qso.country = "First stretch";
+  const CallCountryMap map = log_call_countries(log);
+  EXPECT_EQ(map.find("C0"), "Land 99000");
+  EXPECT_EQ(map.find("C999"), "Land 98999");
+  EXPECT_EQ(map.find("EARLY"), "First stretch");
+  EXPECT_EQ(map.find("C1000"), std::nullopt);
+  EXPECT_EQ(map.find("c0"), std::nullopt);  // calls as stored, no case change
+}
+
 TEST(CountryFile, RealFile) {
   const std::filesystem::path path = QUIRAVEL_SHARED_DATA "/cty.dat";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared country file";

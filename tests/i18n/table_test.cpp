@@ -154,6 +154,37 @@ TEST(TranslationTable, FixedRowsAreVerbatim) {
   EXPECT_EQ(settings->es, "Ajustes");
 }
 
+// A text that sends the user to a page or a button must use the words the user will find on
+// that page or button, in every language.
+TEST(TranslationTable, TextsNamingAPageOrButtonUseItsOwnTranslation) {
+  const struct {
+    std::string_view naming;
+    std::string_view label;
+  } pairs[] = {
+      {"eQSL non ha accettato nominativo o password. Controllali in Impostazioni.", "Impostazioni"},
+      {"Prima inserisci account e password in Impostazioni", "Impostazioni"},
+      {"Impostazioni, Tempi delle immagini", "Impostazioni"},
+      {"Apri impostazioni", "Impostazioni"},
+      {"Apri Rapporti SWL", "Rapporti SWL"},
+      {"Importa il tuo log dalla pagina Il mio log: così vedi subito se il collegamento è giusto.",
+       "Il mio log"},
+      {"La coda è vuota. Avvia lo scaricamento automatico, oppure scegli le cartoline dalla Posta "
+       "in arrivo.",
+       "Posta in arrivo"},
+      {"Vai a Scarica immagini", "Scarica immagini"},
+      {"Li metti da parte: restano nel gruppo Ignorati e puoi riprenderli quando vuoi", "Ignorati"},
+      {"Servono QSO mai inviati, e prima va letto l'outbox da eQSL", "Leggi outbox da eQSL"},
+  };
+  for (const auto& p : pairs) {
+    const TranslationRow* naming = find_row(p.naming);
+    const TranslationRow* label = find_row(p.label);
+    ASSERT_NE(naming, nullptr) << p.naming;
+    ASSERT_NE(label, nullptr) << p.label;
+    EXPECT_NE(naming->en.find(label->en), std::string_view::npos) << naming->en;
+    EXPECT_NE(naming->es.find(label->es), std::string_view::npos) << naming->es;
+  }
+}
+
 TEST(TranslationTable, DomainTextsAreKeysAndCarryTheDomainInEveryLanguage) {
   const std::string service = build::service_domain;
   const std::string country = build::country_domain;

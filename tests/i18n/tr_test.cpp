@@ -102,7 +102,7 @@ TEST_F(Tr, TrfFillsPlaceholdersFromLeftToRight) {
       // An argument is copied as it is, even when it holds a placeholder.
       {Language::Italian, [] { return trf("Versione {}", "{}"); }, "Versione {}"},
       {Language::English, [] { return trf("Risposta inattesa da eQSL: {}", "{} {{", 9); },
-       "Unexpected answer from eQSL: {} {{"},
+       "Unexpected response from eQSL: {} {{"},
       // Only "{}" is special.
       {Language::Italian, [] { return trf("{{}}", 5); }, "{5}"},
       {Language::Italian, [] { return trf("a {{ b }} c", 5); }, "a {{ b }} c"},
@@ -206,6 +206,7 @@ TEST_F(Tr, RecordsTextsWithoutARowWhileEnglishOrSpanishIsInForce) {
   (void)tr("zz non c'è");
   (void)trf("{} sconosciuto {}", 1, 2);  // the template is what is missing
   (void)tr("zz non c'è");  // recorded once
+  (void)tr("");            // nothing to translate: not recorded
   set_language(Language::Italian);
   (void)tr("solo in italiano");  // Italian looks nothing up
   set_language(Language::Spanish);

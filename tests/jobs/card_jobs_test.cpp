@@ -116,6 +116,8 @@ TEST_F(CardJobs, UploadTiesWarningsToItems) {
   EXPECT_TRUE(fs::exists(root / "dati" / "archivio-N0CALL.json"));
 }
 
+// The summary of each kind of reply, and when the contacts count as sent. A batch of 50 is
+// sent (the queue holds 62): the counts are read against it.
 TEST_F(CardJobs, UploadSummaries) {
   const Qso q1 = qso("DL1ABC", mar5);
   const Qso q2 = qso("JA1ZZZ", mar5);
@@ -127,19 +129,34 @@ TEST_F(CardJobs, UploadSummaries) {
     LogKind kind;
     bool login_failed;
     std::chrono::nanoseconds paused;
+    bool first_sent;  // DL1ABC's card counts as sent
   };
   const Row rows[] = {
-      {"all_added", UploadReport{2, 2, {}}, false, "eQSL ha registrato 2 QSO su 2.", LogKind::Success, false, 5s},
-      {"upper_case_duplicate_refuses", UploadReport{1, 2, {"Y=2024 M=03 D=05 JA1ZZZ DUPLICATE"}}, false,
-       "eQSL ha registrato 1 QSO su 2. 1 non accettati: il motivo è accanto alla cartolina.", LogKind::Error, false, 5s},
-      {"some_already_there", UploadReport{1, 2, {}}, false, "eQSL ha registrato 1 QSO su 2. Gli altri erano già presenti.",
-       LogKind::Success, false, 5s},
+      {"all_added", UploadReport{50, 50, {}}, false, "eQSL ha registrato 50 QSO su 50.", LogKind::Success, false, 5s, true},
+      {"upper_case_duplicate_refuses", UploadReport{49, 50, {"Y=2024 M=03 D=05 JA1ZZZ DUPLICATE"}}, false,
+       "eQSL ha registrato 49 QSO su 50. 1 non accettati: il motivo è accanto alla cartolina.", LogKind::Error, false, 5s,
+       true},
+      {"duplicate_already_there", UploadReport{49, 50, {"Y=2024 M=03 D=05 JA1ZZZ 20M SSB Bad record: Duplicate"}}, false,
+       "eQSL ha registrato 49 QSO su 50. Gli altri erano già presenti.", LogKind::Success, false, 5s, true},
+      // One contact stayed out and the warning names none: which one cannot be told.
+      {"warning_without_date_and_call", UploadReport{49, 50, {"Bad QSO Date"}}, false,
+       "eQSL ha registrato 49 QSO su 50. Non si sa quali: 50 non sono segnati come inviati; aggiorna l'elenco prima "
+       "di rinviarli.",
+       LogKind::Error, false, 5s, false},
+      {"fewer_added_without_a_word", UploadReport{48, 50, {"Y=2024 M=03 D=05 JA1ZZZ 20M SSB Bad record: Duplicate"}},
+       false,
+       "eQSL ha registrato 48 QSO su 50. Non si sa quali: 49 non sono segnati come inviati; aggiorna l'elenco prima "
+       "di rinviarli.",
+       LogKind::Error, false, 5s, false},
+      {"file_not_understood", UploadReport{0, 0, {}}, false,
+       "eQSL non ha accettato il file inviato (0 QSO su 0): nessuno dei 50 QSO risulta registrato.", LogKind::Error, false,
+       5s, false},
       {"demo_adds_the_whole_batch_at_once", UploadReport{}, true, "eQSL ha registrato 50 QSO su 50.", LogKind::Success, false,
-       900ms},
+       900ms, true},
       {"login_refused", unexpected(ClientError{ClientErrorKind::LoginRejected, {}}), false,
        "Invio non riuscito. eQSL non ha accettato nominativo o password. Controllali in Impostazioni. Prima di riprovare "
        "aggiorna l'elenco: qualche QSO potrebbe essere passato.",
-       LogKind::Error, true, 5s},
+       LogKind::Error, true, 5s, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -160,7 +177,10 @@ TEST_F(CardJobs, UploadSummaries) {
     EXPECT_EQ(st->status_line->kind, row.kind);
     EXPECT_EQ(st->login_failed, row.login_failed);
     EXPECT_EQ(st->upload_queue.size(), row.answer ? 12u : 0u);
-    EXPECT_EQ(st->account_data->cards[0].sent_at.has_value(), row.answer.has_value());
+    EXPECT_EQ(st->account_data->cards[0].sent_at.has_value(), row.first_sent);
+    // Only contacts that count as sent join the log as uploaded.
+    const auto& log = st->account_data->log;
+    EXPECT_EQ(std::any_of(log.begin(), log.end(), [&](const LogEntry& e) { return e.qso == q1; }), row.first_sent);
   }
 }
 
@@ -245,6 +265,17 @@ TEST_F(CardJobs, ImageOutcomes) {
        cw, false, 1, Queue::Empty, 0, std::nullopt, "Hai rifiutato questa eQSL sul sito.", false, "", false},
       {"unexpected_answer", unexpected(ClientError{ClientErrorKind::Unexpected, "strano"}), cw, false, 2, Queue::Empty, 3,
        600, odd, false, odd + " La prossima parte tra 10 min.", false},
+      // The account's membership allows no images: the queue stays, this card first, and no
+      // further image is asked for.
+      {"membership_refused", unexpected(ClientError{ClientErrorKind::MembershipRefused, "Not Authorized."}), cw, false, 2,
+       Queue::Front, 2, std::nullopt, std::nullopt, false,
+       "eQSL non permette a questo account di scaricare le immagini delle cartoline: Not Authorized. Il download delle "
+       "immagini resta fermo finché non lo riprendi; la coda è conservata.",
+       false},
+      // The overload notice without an image: the pause and the slower pace, the card kept.
+      {"overload_without_image", unexpected(ClientError{ClientErrorKind::Overloaded, {}}), cw, false, 2, Queue::Front, 2,
+       120, std::nullopt, false, "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -278,7 +309,8 @@ TEST_F(CardJobs, ImageOutcomes) {
     EXPECT_EQ(st->pacer.last, now());
     EXPECT_EQ(st->pacer.errors, row.errors_after);
     EXPECT_EQ(st->pacer.hold_until, row.hold_secs ? std::optional(add_seconds(now(), *row.hold_secs)) : std::nullopt);
-    EXPECT_EQ(st->pacer.slow_until.has_value(), std::string_view(row.name) == "overload_notice");
+    EXPECT_EQ(st->pacer.slow_until.has_value(), std::string_view(row.name).starts_with("overload"));
+    EXPECT_EQ(st->images_refused_for.has_value(), std::string_view(row.name) == "membership_refused");
     EXPECT_EQ(c.image_error, row.image_error);
     EXPECT_EQ(c.alt_mode, row.alt_after);
     EXPECT_EQ(c.image.has_value(), row.answer.has_value());

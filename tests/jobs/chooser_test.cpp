@@ -213,7 +213,7 @@ TEST_F(Chooser, ImageStep) {
     std::function<void(const CoreState&, const FetchImage&, Instant)> check;
   };
   const Row rows[] = {
-      {"first_key_fetched_under_its_submode", [](CoreState&, Instant) {}, 12, k_dl, 2, 1,
+      {"first_key_fetched_under_its_submode", [](CoreState&, Instant) {}, 12, k_dl, 3, 0,
        [&](const CoreState& s, const FetchImage& f, Instant t) {
          EXPECT_EQ(f.mode, "FT4");
          EXPECT_EQ(f.qso, dl1abc);
@@ -223,17 +223,18 @@ TEST_F(Chooser, ImageStep) {
          EXPECT_EQ(s.pacer.last, t);
          EXPECT_EQ(s.pacer.log, std::vector<Instant>{t});
          EXPECT_TRUE(s.settings_dirty);
-         EXPECT_TRUE(s.archive_dirty);
+         // The key leaves the queue only when the job stores its result.
+         EXPECT_EQ(s.account_data->queue.front(), k_dl);
        }},
       {"alt_mode_names_the_mode", [](CoreState& s, Instant) { s.account_data.edit().cards[0].alt_mode = true; }, 12, k_dl,
-       2, 1, [](const CoreState&, const FetchImage& f, Instant) { EXPECT_EQ(f.mode, "MFSK"); }},
+       3, 0, [](const CoreState&, const FetchImage& f, Instant) { EXPECT_EQ(f.mode, "MFSK"); }},
       {"stale_keys_dropped_and_counted",
        [&](CoreState& s, Instant) {
          auto& d = s.account_data.edit();
          d.cards[0].image = "/x.jpg";
          d.queue.push_front("NOCARD|202401010000|20m|SSB");
        },
-       12, k_ja, 1, 3, nullptr},
+       12, k_ja, 2, 2, nullptr},
       {"only_stale_keys_give_no_job",
        [](CoreState& s, Instant) {
          auto& d = s.account_data.edit();
@@ -241,6 +242,10 @@ TEST_F(Chooser, ImageStep) {
        },
        12, std::nullopt, 0, 1, nullptr},
       {"paused", [](CoreState& s, Instant) { s.settings.paused = true; }, 12, std::nullopt, 3, 0, nullptr},
+      {"images_refused_to_this_account", [](CoreState& s, Instant) { s.images_refused_for = "N0CALL"; }, 12,
+       std::nullopt, 3, 0, nullptr},
+      {"images_refused_to_another_account", [](CoreState& s, Instant) { s.images_refused_for = "IZ0ZZZ"; }, 12, k_dl, 3,
+       0, nullptr},
       {"waiting_for_the_gap", [](CoreState& s, Instant t) { s.pacer.last = add_seconds(t, -5); }, 12, std::nullopt, 3, 0,
        nullptr},
       {"outside_the_hour_window",
@@ -326,7 +331,7 @@ TEST_F(Chooser, RefillDuringAnAutomaticRun) {
     ASSERT_TRUE(job && std::holds_alternative<FetchImage>(*job));
     // Newest contact first; 20 taken into the queue, the first of them fetched now.
     EXPECT_EQ(std::get<FetchImage>(*job).qso.call, "K24");
-    EXPECT_EQ(st->account_data->queue.size(), 19u);
+    EXPECT_EQ(st->account_data->queue.size(), 20u);
     EXPECT_EQ(st->account_data->queue.back(), qso_match_key(st->account_data->cards[5].qso));
     EXPECT_EQ(st->auto_run, 25u);
     // Every card has its image now: the next refill finds nothing and says so once.
@@ -375,6 +380,38 @@ TEST_F(Chooser, DownloadCandidatesFilterAndOrder) {
   const auto grown = cached_card_countries(st);
   EXPECT_NE(grown, first);
   EXPECT_EQ(grown->size(), 6u);
+}
+
+// Most data changes are of cards; the log's call-to-country map is made again only when the
+// log changed: its version moved, or its length changed without it.
+TEST_F(Chooser, CardCountriesKeepTheLogMapUntilTheLogChanges) {
+  CoreState s = base_state();
+  auto& d = s.account_data.edit();
+  d.cards = {card(qso("JA1A", make_date_time(2024, 1, 3)))};
+  LogEntry e;
+  e.qso = qso("JA1A", make_date_time(2024, 1, 1));
+  e.qso.country = "Japan";
+  d.log = {e};
+  start(std::move(s));
+  Locked st = lock();
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Japan"}));
+  const auto map = st->log_countries.map;
+
+  st->account_data.edit().cards.push_back(card(qso("JA1B", make_date_time(2024, 1, 4))));
+  st->data_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Japan", ""}));
+  EXPECT_EQ(st->log_countries.map, map);
+
+  st->account_data.edit().log[0].qso.country = "Nippon";
+  st->data_version += 1;
+  st->log_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Nippon", ""}));
+  EXPECT_NE(st->log_countries.map, map);
+
+  e.qso.call = "JA1B";
+  st->account_data.edit().log.push_back(e);
+  st->data_version += 1;
+  EXPECT_EQ(*cached_card_countries(st), (CardCountries{"Nippon", "Japan"}));
 }
 
 // The candidates are kept between calls, so an idle worker with nothing left to fetch does not

@@ -3,7 +3,6 @@
 // small makers of contacts, cards and inbox answers.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "jobs/executor.hpp"
 #include "jobs/worker.hpp"
 #include "platform/memory_password_store.hpp"
+#include "test_files/temp_dir.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel::testing {
@@ -126,9 +126,7 @@ class ScriptedClient final : public EqslClient {
 class JobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-jobs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = test_files::make_temp_dir("qv-jobs");
     fs::create_directories(root / "dati");
     clocks = std::make_shared<FakeClocks>(make_instant(2025, 3, 1, 12, 0, 0));
     client = std::make_unique<ScriptedClient>(*clocks);

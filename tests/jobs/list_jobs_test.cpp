@@ -200,10 +200,12 @@ TEST_F(ListJobs, OutboxRead) {
   start(std::move(s));
   // One record without a call counts as received but makes no contact.
   client->logs.push_back(adif_of({a, b, c}) + "<QSO_DATE:8>20240101 <EOR>\r\n");
+  const std::uint64_t log_version = lock()->log_version;
   lock()->outbox_requested = true;
   ASSERT_TRUE(run_next_job());
   Locked st = lock();
   EXPECT_EQ(st->status_line->text, "Outbox letto: 4 QSO, 2 nuovi nel tuo log.");
+  EXPECT_GT(st->log_version, log_version);  // the card countries make the log's map again
   ASSERT_EQ(st->account_data->log.size(), 3u);
   EXPECT_TRUE(st->account_data->log[0].in_outbox);
   EXPECT_TRUE(st->account_data->log[2].in_outbox);
@@ -342,8 +344,21 @@ TEST_F(ListJobs, ResultsDroppedAfterTheDataChanged) {
       EXPECT_EQ(st->account_data.get(), data_before);
       EXPECT_EQ(st->pacer, pacer_before);
       EXPECT_FALSE(st->login_failed);
-      EXPECT_FALSE(st->status_line);
-      EXPECT_TRUE(st->activity_log.empty());
+      // The image's key stays queued, so nothing of the dropped image is lost.
+      if (std::string_view(job_name) == "image") {
+        EXPECT_EQ(st->account_data->queue, KeyQueue{qso_match_key(a)});
+      }
+      // An upload that reached the service is not forgotten in silence.
+      if (std::string_view(job_name) == "upload" && !in_demo) {
+        ASSERT_TRUE(st->status_line);
+        EXPECT_EQ(st->status_line->text,
+                  "L'invio di 1 QSO a eQSL è finito mentre erano aperti altri dati: qui non risultano inviati. Prima "
+                  "di rinviarli aggiorna l'elenco di N0CALL.");
+        EXPECT_EQ(st->activity_log.size(), 1u);
+      } else {
+        EXPECT_FALSE(st->status_line);
+        EXPECT_TRUE(st->activity_log.empty());
+      }
     }
   }
 }

@@ -36,6 +36,7 @@ TEST_F(Worker, KeepAwakeWish) {
       {"paused", [](CoreState& s) { s.settings.paused = true; }, false},
       {"screenshot_run", [](CoreState& s) { s.screenshot_mode = true; }, false},
       {"login_failed", [](CoreState& s) { s.login_failed = true; }, false},
+      {"images_refused_to_this_account", [](CoreState& s) { s.images_refused_for = "N0CALL"; }, false},
       {"no_password", [](CoreState& s) { s.password.reset(); }, false},
       {"demo_without_account", [](CoreState& s) {
          s.password.reset();

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "core/activity.hpp"
+#include "country/country_table.hpp"
 #include "fake_eqsl/client_for_fake.hpp"
 #include "fake_eqsl/fake_eqsl.hpp"
 #include "fake_eqsl/sample_accounts.hpp"
+#include "fake_eqsl/spinning_clocks.hpp"
 #include "jobs/worker.hpp"
 #include "merge/inbox.hpp"
 #include "model/keys.hpp"
@@ -24,22 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Virtual time driven by the worker: a sleep advances the fake clock at once, after a moment of
-// real time that lets the test thread reach the lock.
-class SpinningClocks final : public Clocks {
- public:
-  explicit SpinningClocks(std::shared_ptr<FakeClocks> fake) : fake_(std::move(fake)) {}
-  Instant utc_now() override { return fake_->utc_now(); }
-  MonoTime mono_now() override { return fake_->mono_now(); }
-  void sleep_for(std::chrono::nanoseconds d) override {
-    fake_->sleep_for(d);
-    std::this_thread::sleep_for(50us);
-  }
-  unsigned local_hour(Instant t) override { return fake_->local_hour(t); }
-
- private:
-  std::shared_ptr<FakeClocks> fake_;
-};
+using fake::SpinningClocks;
 
 class WorkerService : public ::testing::Test {
  protected:
@@ -183,16 +172,16 @@ TEST_F(WorkerService, SyncImagesAndUpload) {
   EXPECT_TRUE(fs::exists(root / "dati" / "archivio-N0CALL.json"));
 }
 
-// A refused login stops every job that needs it; the requests stay pending.
+// A refused login ("No such Username/Password found") stops every job that needs it, the
+// automatic sync included; the requests stay pending.
 TEST_F(WorkerService, LoginFailureStopsTheJobs) {
-  start("sbagliata");
-  {
-    Locked st = shared->lock();
-    st->inbox_request = InboxRequest::Incremental;
-    st->outbox_requested = true;
-  }
+  start("sbagliata", [&](CoreState& s) {
+    s.settings.auto_sync_hours = 1;
+    s.account_data.edit().last_sync = add_seconds(virtual_clock->utc_now(), -7200);
+  });
+  shared->lock()->outbox_requested = true;
   wait_until([](const CoreState& s) { return s.login_failed && !s.job_label; }, "the refused login");
-  // Let the worker go round a while longer.
+  // Let the worker go round a while longer: no second try every minute.
   const Instant later = add_seconds(virtual_clock->utc_now(), 600);
   wait_until([&](const CoreState&) { return virtual_clock->utc_now() > later; }, "ten minutes");
   EXPECT_EQ(fake.requests_to(fake::service_host).size(), 1u);
@@ -200,6 +189,101 @@ TEST_F(WorkerService, LoginFailureStopsTheJobs) {
   EXPECT_TRUE(st->outbox_requested);
   EXPECT_EQ(st->status_line->text,
             "Aggiornamento non riuscito. eQSL non ha accettato nominativo o password. Controllali in Impostazioni.");
+}
+
+// The card keys the image jobs start from: three cards of the sample inbox, queued.
+void queue_three_cards(CoreState& s) {
+  auto& d = s.account_data.edit();
+  for (const auto& [call, when, band, mode, submode] :
+       {std::tuple{"DL1ABC", make_date_time(2023, 11, 5, 12, 28), "40m", "MFSK", "FT4"},
+        std::tuple{"I2XYZ", make_date_time(2023, 12, 1, 19, 0), "80m", "CW", ""},
+        std::tuple{"HB9ZZ", make_date_time(2024, 7, 1, 20, 0), "160m", "CW", ""}}) {
+    Card c;
+    c.qso.call = call;
+    c.qso.when = when;
+    c.qso.band = band;
+    c.qso.mode = mode;
+    c.qso.submode = submode;
+    d.cards.push_back(c);
+    d.queue.push_back(qso_match_key(c.qso));
+  }
+}
+
+// The overload notice without an image: a pause of two minutes, then the slower pace; the card
+// stays queued and comes first once the service answers again.
+TEST_F(WorkerService, OverloadNoticePausesAndKeepsTheCard) {
+  // Only the first card request gets the notice.
+  fake.set_throttling(fake::Throttle::WithoutImage);
+  fake.set_listener([this](const fake::Request& r) {
+    if (r.path != "/qslcard/GeteQSL.cfm") return;
+    fake.set_throttling(fake::Throttle::Off);
+    const std::lock_guard lock(mutex);
+    card_requests.push_back(virtual_clock->utc_now());
+  });
+  start("segreta", queue_three_cards);
+  wait_until([](const CoreState& s) { return s.pacer.hold_until.has_value() && !s.job_label; }, "the overload notice");
+  {
+    Locked st = shared->lock();
+    EXPECT_EQ(st->account_data->queue.size(), 3u);
+    EXPECT_FALSE(st->account_data->cards[0].image_error);
+    EXPECT_FALSE(st->account_data->cards[0].image);
+    EXPECT_EQ(st->status_line->text, "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.");
+  }
+  wait_until([](const CoreState& s) { return s.account_data->queue.empty() && !s.job_label; }, "every image");
+  const auto times = card_request_times();
+  ASSERT_EQ(times.size(), 4u);  // the notice, then each card once
+  EXPECT_GE(seconds_between(times[1], times[0]), 120);
+  for (std::size_t i = 2; i < times.size(); ++i) EXPECT_GE(seconds_between(times[i], times[i - 1]), 30) << i;
+  Locked st = shared->lock();
+  for (const Card& c : st->account_data->cards) EXPECT_TRUE(c.image) << c.qso.call;
+}
+
+// An account whose membership allows no images: said once, no further card request, and the
+// queue kept whole for when the user acts.
+TEST_F(WorkerService, MembershipRefusalIsSaidOnceAndKeepsTheQueue) {
+  fake::Account regular = fake::sample_accounts().front();
+  regular.call = "IK0REG";
+  regular.card_access = fake::CardAccess::RegularMember;
+  fake.add_account(regular);
+  start("segreta", [](CoreState& s) {
+    s.settings.accounts = {Account{"IK0REG", ""}};
+    s.settings.auto_download = true;
+    s.settings.keep_awake = true;
+    queue_three_cards(s);
+  });
+  wait_until([](const CoreState& s) { return s.images_refused_for.has_value() && !s.job_label; }, "the refusal");
+  const Instant later = add_seconds(virtual_clock->utc_now(), 3600);
+  wait_until([&](const CoreState&) { return virtual_clock->utc_now() > later; }, "an hour");
+  EXPECT_EQ(card_request_times().size(), 1u);
+  Locked st = shared->lock();
+  EXPECT_EQ(st->account_data->queue.size(), 3u);
+  for (const Card& c : st->account_data->cards) EXPECT_FALSE(c.image_error) << c.qso.call;
+  const std::string said =
+      "eQSL non permette a questo account di scaricare le immagini delle cartoline: User is Regular member but must be "
+      "at least Silver to download mass eQSLs. Il download delle immagini resta fermo finché non lo riprendi; la coda "
+      "è conservata.";
+  EXPECT_EQ(std::count_if(st->activity_log.begin(), st->activity_log.end(),
+                          [&](const ActivityEntry& e) { return e.text == said; }),
+            1);
+  EXPECT_FALSE(keep_awake->awake());
+}
+
+// "Result: 0 out of 0 records added" for a file with a contact: nothing counts as sent.
+TEST_F(WorkerService, UploadNotUnderstoodMarksNothingSent) {
+  fake.set_uploads_understood(false);
+  start("segreta", [](CoreState& s) {
+    queue_three_cards(s);
+    s.settings.paused = true;  // only the upload here
+    const Card& c = s.account_data->cards[0];
+    s.upload_queue.push_back(PendingUpload{c.qso, qso_match_key(c.qso)});
+  });
+  wait_until([](const CoreState& s) { return s.upload_queue.empty() && !s.job_label && s.status_line; }, "the upload");
+  Locked st = shared->lock();
+  EXPECT_EQ(st->status_line->text,
+            "eQSL non ha accettato il file inviato (0 QSO su 0): nessuno dei 1 QSO risulta registrato.");
+  EXPECT_EQ(st->status_line->kind, LogKind::Error);
+  EXPECT_FALSE(st->account_data->cards[0].sent_at);
+  EXPECT_TRUE(st->account_data->log.empty());
 }
 
 // An error page served where the ".adi" file should be is no empty inbox: a full re-read must
@@ -228,6 +312,51 @@ TEST_F(WorkerService, ErrorPageInsteadOfTheFileKeepsTheCards) {
   EXPECT_FALSE(st->account_data->last_sync);
   EXPECT_EQ(st->status_line->text,
             "Aggiornamento non riuscito. Risposta inattesa da eQSL: il file ricevuto non è in formato ADIF");
+}
+
+// A country file that does not come whole and as itself (a redirect, a body ended only by the
+// close, a page with no country in it) replaces nothing: the table in use and the file on disk
+// stay as they were.
+TEST_F(WorkerService, BadCountryFileReplacesNothing) {
+  struct Row {
+    const char* name;
+    std::function<void()> misbehave;
+    const char* line;
+  };
+  const auto fault = [this](fake::Fault::Kind kind, int status, std::string text) {
+    fake::Fault f;
+    f.kind = kind;
+    f.path = "/cty/";
+    f.status = status;
+    f.text = std::move(text);
+    fake.push_fault(f);
+  };
+  const Row rows[] = {
+      {"redirected", [&] { fault(fake::Fault::Kind::Redirect, 301, "https://www.country-files.com/moved"); },
+       "Elenco dei paesi non scaricato. Risposta inattesa da eQSL: codice 301"},
+      {"ended by the close", [&] { fault(fake::Fault::Kind::CloseEnded, 200, {}); },
+       "Elenco dei paesi non scaricato. Non riesco a raggiungere eqsl.cc. Controlla la connessione a Internet."},
+      {"no country in it", [&] { fake.set_country_file("<html><body>Moved.</body></html>"); },
+       "Il file dei paesi ricevuto non è valido. Riprova più tardi."},
+  };
+  const auto before = std::make_shared<const CountryTable>(parse_country_file(fake::sample_country_file()));
+  ASSERT_TRUE(before->valid());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.misbehave();
+    start("segreta", [&](CoreState& s) {
+      s.country_table = before;
+      s.country_file_requested = true;
+    });
+    wait_until([](const CoreState& s) { return s.status_line.has_value() && !s.job_label; }, "the country file");
+    {
+      Locked st = shared->lock();
+      EXPECT_EQ(st->status_line->text, row.line);
+      EXPECT_EQ(st->country_table, before);
+    }
+    EXPECT_FALSE(fs::exists(root / "dati" / "cty.dat"));
+    stop();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/records_json.hpp"
+#include "test_files/odd_path.hpp"
 
 namespace quiravel {
 namespace {
@@ -171,7 +172,7 @@ TEST(RecordsJson, FilledSettingsAndPacerWriteReadWriteIdentically) {
 
 TEST(RecordsJson, PathWithoutTextFormCannotBeSaved) {
   Settings s;
-  s.images_dir = std::filesystem::path("/tmp/\xff\xfe");
+  s.images_dir = test_files::path_without_text_form();
   EXPECT_FALSE(settings_to_json(s).has_value());
 }
 
@@ -218,7 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"time_without_seconds", R"({"cards":[{"qso":{"when":"2025-03-01T10:20"}}]})"},
         Case{"time_with_zone", R"({"cards":[{"qso":{"when":"2025-03-01T10:20:00Z"}}]})"},
         Case{"instant_without_zone", R"({"last_sync":"2025-03-01T10:20:00"})"},
-        Case{"ten_fraction_digits", R"({"last_sync":"2025-03-01T10:20:00.1234567890Z"})"},
         Case{"null_card", R"({"cards":[null]})"},
         Case{"queue_not_array", R"({"queue":"x"})"},
         Case{"queue_number", R"({"queue":[1]})"},
@@ -261,6 +261,10 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
        [](const AccountData& d) {
          EXPECT_EQ(format_instant(*d.last_sync), "2025-03-01T10:20:30.000000001Z");
          EXPECT_EQ(format_instant(*d.last_outbox), "0001-01-01T00:30:00Z");
+       }},
+      {R"({"last_sync":"2025-03-01T10:20:00.1234567890Z"})",
+       [](const AccountData& d) {
+         EXPECT_EQ(format_instant(*d.last_sync), "2025-03-01T10:20:00.123456789Z");
        }},
       {R"({"queue":["b","a","b"]})",
        [](const AccountData& d) {

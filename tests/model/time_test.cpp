@@ -24,6 +24,23 @@ TEST(Time, InstantFractionUsesFewestExactDigits) {
   }
 }
 
+TEST(Time, FractionBeyondNanosecondsIsCutOff) {
+  const struct {
+    const char* text;
+    std::uint32_t nanos;
+  } rows[] = {
+      {"2025-03-01T10:20:30.1234567891Z", 123'456'789},
+      // Cut, never rounded: the time stays inside its second.
+      {"2025-03-01T10:20:30.99999999999999999999999999999999999999Z", 999'999'999},
+      {"2025-03-01T10:20:30.0000000009Z", 0},
+      {"2025-03-01T12:20:30.1000000000+02:00", 100'000'000},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(parse_instant(r.text), make_instant(2025, 3, 1, 10, 20, 30, r.nanos)) << r.text;
+  }
+  EXPECT_EQ(parse_date_time("2025-03-01T10:20:30.1234567891"), make_date_time(2025, 3, 1, 10, 20, 30, 123'456'789));
+}
+
 TEST(Time, CalendarExtremesRoundTrip) {
   // Years 0001 and 9999 are legal ADIF dates; nothing overflows or shifts.
   for (const auto& [y, m, d] : {std::tuple{1, 1u, 1u}, std::tuple{9999, 12u, 31u}, std::tuple{2000, 2u, 29u},

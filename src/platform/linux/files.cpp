@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/files.hpp"
@@ -35,12 +37,19 @@ class Fd {
 }  // namespace
 
 expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& path, std::size_t spare_capacity) {
+  return read_whole_file_capped(path, SIZE_MAX - spare_capacity, spare_capacity);
+}
+
+expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem::path& path, std::size_t max_bytes,
+                                                          std::size_t spare_capacity) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return unexpected(errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return unexpected(ReadFailure::Unreadable);
+  const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+  if (stated > max_bytes) return unexpected(ReadFailure::TooLarge);
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + spare_capacity);
+  bytes.reserve(stated + spare_capacity);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -49,8 +58,9 @@ expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
       if (errno == EINTR) continue;
       return unexpected(ReadFailure::Unreadable);
     }
+    if (static_cast<std::size_t>(n) > max_bytes - bytes.size()) return unexpected(ReadFailure::TooLarge);
     if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(n) + spare_capacity) {
-      bytes.reserve(2 * (bytes.size() + static_cast<std::size_t>(n) + spare_capacity));
+      bytes.reserve(std::min(2 * (bytes.size() + static_cast<std::size_t>(n)), max_bytes) + spare_capacity);
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

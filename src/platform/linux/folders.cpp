@@ -6,15 +6,10 @@
 
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
+#include "platform/linux/environment.hpp"
 
 namespace quiravel {
 namespace {
-
-std::optional<std::string> env_value(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
 
 std::optional<std::string> home_from_passwd() {
   std::vector<char> buffer(16384);

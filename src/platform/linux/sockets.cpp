@@ -4,7 +4,7 @@
 
 namespace quiravel {
 
-int open_socket_not_inherited(int family, int type, int protocol) noexcept {
+std::intptr_t open_socket_not_inherited(int family, int type, int protocol) noexcept {
   return ::socket(family, type | SOCK_CLOEXEC, protocol);
 }
 

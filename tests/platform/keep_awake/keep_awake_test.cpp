@@ -10,12 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fake_bus/fake_bus_service.hpp"
 #include "platform/keep_awake.hpp"
 
 namespace quiravel {
@@ -30,19 +29,11 @@ constexpr const char* logind_xml =
 // end: it hangs up once every copy of the write end is closed.
 class FakeLogind {
  public:
-  FakeLogind() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-    thread_ = std::thread([this] { serve(); });
-    std::unique_lock lock(mutex_);
-    ready_cv_.wait(lock, [this] { return ready_; });
-  }
+  FakeLogind() : service_(G_BUS_TYPE_SYSTEM, "org.freedesktop.login1", "/org/freedesktop/login1", logind_xml, &vtable, this) {}
   ~FakeLogind() {
-    g_main_loop_quit(loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
     for (const int fd : read_ends_) ::close(fd);
   }
-  bool owns_name() const { return owns_; }
+  bool owns_name() const { return service_.owns_name(); }
 
   struct Call {
     std::string what, who, why, mode;
@@ -84,57 +75,12 @@ class FakeLogind {
     g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", index), list);
     g_object_unref(list);
   }
+  static constexpr GDBusInterfaceVTable vtable{&FakeLogind::on_call, nullptr, nullptr, {}};
 
-  void serve() {
-    g_main_context_push_thread_default(context_);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-    GDBusConnection* connection =
-        address == nullptr ? nullptr
-                           : g_dbus_connection_new_for_address_sync(
-                                 address,
-                                 static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                 nullptr, nullptr, nullptr);
-    g_free(address);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(logind_xml, nullptr);
-    if (connection != nullptr && node != nullptr) {
-      static const GDBusInterfaceVTable vtable{&FakeLogind::on_call, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(connection, "/org/freedesktop/login1", node->interfaces[0], &vtable, this,
-                                        nullptr, nullptr);
-      GVariant* reply = g_dbus_connection_call_sync(
-          connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.login1", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-          nullptr, nullptr);
-      if (reply != nullptr) {
-        guint32 result = 0;
-        g_variant_get(reply, "(u)", &result);
-        owns_ = result == 1;
-        g_variant_unref(reply);
-      }
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      ready_ = true;
-    }
-    ready_cv_.notify_all();
-    g_main_loop_run(loop_);
-    if (connection != nullptr) {
-      (void)g_dbus_connection_close_sync(connection, nullptr, nullptr);
-      g_object_unref(connection);
-    }
-    if (node != nullptr) g_dbus_node_info_unref(node);
-    g_main_context_pop_thread_default(context_);
-  }
-
-  GMainContext* context_;
-  GMainLoop* loop_;
-  std::thread thread_;
   std::mutex mutex_;
-  std::condition_variable ready_cv_;
-  bool ready_ = false;
-  bool owns_ = false;
   std::vector<Call> calls_;
   std::vector<int> read_ends_;
+  testing::FakeBusService service_;  // last: it stops serving before the rest goes
 };
 
 TEST(KeepAwake, HoldsLogindsSleepInhibitorUntilWithdrawn) {

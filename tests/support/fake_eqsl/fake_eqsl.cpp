@@ -30,8 +30,6 @@ constexpr const char* moved_content_type = "X-Fake-Original-Content-Type";
 
 constexpr std::string_view inbox_title = "eQSL.cc DownloadInBox";
 constexpr std::string_view outbox_title = "eQSL.cc DownloadADIF";
-constexpr std::string_view card_title = "eQSL Card";
-constexpr std::string_view upload_title = "eQSL ImportADIF";
 
 std::string gzip(std::string_view data) {
   z_stream z{};
@@ -141,8 +139,9 @@ struct FakeEqsl::Impl {
   std::deque<Fault> faults;
   ImageLink link_style = ImageLink::Root;
   std::string link_text;
-  bool throttling = false;
+  Throttle throttling = Throttle::Off;
   bool maintenance = false;
+  bool uploads_understood = true;
   std::string country_file = sample_country_file();
   std::map<std::string, std::string> files;  // path of a built ADIF file -> its text
   std::uint64_t next_file = 1;
@@ -162,6 +161,13 @@ struct FakeEqsl::Impl {
     r.host = strip_port(req.get_header_value("Host"));
     r.path = req.path;
     r.target = req.target;
+    // A server takes a request target in absolute form too (Wine's WinHTTP sends it even inside
+    // a proxy tunnel); its authority names the host.
+    if (r.path.starts_with("https://")) {
+      const std::size_t slash = r.path.find('/', 8);
+      r.host = strip_port(r.path.substr(8, slash == std::string::npos ? std::string::npos : slash - 8));
+      r.path = slash == std::string::npos ? "/" : r.path.substr(slash);
+    }
     r.user_agent = req.get_header_value("User-Agent");
     r.body = req.body;
     for (const auto& [k, v] : req.headers) {
@@ -199,30 +205,45 @@ struct FakeEqsl::Impl {
 
   // --- accounts ----------------------------------------------------------------------------
 
+  enum class Refusal : std::uint8_t { None, UnknownCall, WrongPassword, WrongNick, Several };
+
   struct Login {
     Account* account = nullptr;
-    std::string error;  // the message after "Error: " when the login fails
+    Refusal refusal = Refusal::None;
+    std::size_t sharing = 0;  // with Several: how many accounts share call and password
   };
 
-  Login login(std::string_view call, std::string_view password, std::string_view nick, bool card_page) {
+  Login login(std::string_view call, std::string_view password, std::string_view nick) {
     std::vector<Account*> matching;
+    bool call_known = false;
     for (auto& a : accounts) {
-      if (!call.empty() && equals_ascii_nocase(a.call, call) && !password.empty() && a.password == password) {
-        matching.push_back(&a);
-      }
+      if (call.empty() || !equals_ascii_nocase(a.call, call)) continue;
+      call_known = true;
+      if (!password.empty() && a.password == password) matching.push_back(&a);
     }
-    if (matching.empty()) return {nullptr, "No match on eQSL_User/eQSL_Pswd for this call sign."};
+    if (!call_known) return {nullptr, Refusal::UnknownCall};
+    if (matching.empty()) return {nullptr, Refusal::WrongPassword};
     if (!nick.empty()) {
       for (Account* a : matching) {
-        if (equals_ascii_nocase(a->nick, nick)) return {a, {}};
+        if (equals_ascii_nocase(a->nick, nick)) return {a};
       }
-      return {nullptr, "No match on QTHNickname for this account."};
+      return {nullptr, Refusal::WrongNick};
     }
-    if (matching.size() > 1) {
-      if (card_page) return {nullptr, "Overlapping accounts share this call sign; pick one on the web site."};
-      return {nullptr, "Multiple accounts match Callsign/Password. Give the QTHNickname of one of them."};
+    if (matching.size() > 1) return {nullptr, Refusal::Several, matching.size()};
+    return {matching.front()};
+  }
+
+  // The inbox and outbox pages' answer to a refused login.
+  static std::string log_refusal(std::string_view title, Refusal refusal) {
+    switch (refusal) {
+      case Refusal::UnknownCall:
+        return error_page(title, "No such Callsign found");
+      case Refusal::Several:
+        return several_users_page(title);
+      default:
+        // A wrong password, or a wrong QTH nickname on an account with several.
+        return error_page(title, "No such Username/Password found");
     }
-    return {matching.front(), {}};
   }
 
   std::string add_file(std::string_view user, std::string text) {
@@ -236,13 +257,14 @@ struct FakeEqsl::Impl {
   // --- pages -------------------------------------------------------------------------------
 
   void inbox(const Request& r, httplib::Response& res) {
-    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"), false);
-    if (who.account == nullptr) return answer_html(res, error_page(inbox_title, who.error));
+    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"));
+    if (who.account == nullptr) return answer_html(res, log_refusal(inbox_title, who.refusal));
     std::string since = r.field("RcvdSince");
     if (!since.empty()) since.resize(12, '0');
     std::optional<std::string> lo;
     std::optional<std::string> hi;
     if (const std::string v = r.field("LimitDateLo"); !v.empty() && !(lo = us_date(v, false))) {
+      // Invented: no real text is known for a malformed date.
       return answer_html(res, error_page(inbox_title, "Bad LimitDateLo: use MM/DD/YYYY."));
     }
     if (const std::string v = r.field("LimitDateHi"); !v.empty() && !(hi = us_date(v, true))) {
@@ -264,8 +286,8 @@ struct FakeEqsl::Impl {
   }
 
   void outbox(const Request& r, httplib::Response& res) {
-    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"), false);
-    if (who.account == nullptr) return answer_html(res, error_page(outbox_title, who.error));
+    const Login who = login(r.field("UserName"), r.field("Password"), r.field("QTHNickname"));
+    if (who.account == nullptr) return answer_html(res, log_refusal(outbox_title, who.refusal));
     if (who.account->outbox.empty()) return answer_html(res, no_entries_page(outbox_title));
     const std::string link = add_file(who.account->call, outbox_adif(who.account->call, who.account->outbox));
     answer_html(res, log_built_page(outbox_title, link, who.account->outbox.size()));
@@ -292,8 +314,18 @@ struct FakeEqsl::Impl {
   }
 
   void card(const Request& r, httplib::Response& res) {
-    const Login who = login(r.field("Username"), r.field("Password"), {}, true);
-    if (who.account == nullptr) return answer_html(res, error_page(card_title, who.error));
+    // The card form carries no QTH nickname: accounts that share call and password overlap.
+    const Login who = login(r.field("Username"), r.field("Password"), {});
+    if (who.refusal == Refusal::Several) {
+      return answer_html(res, card_error("(" + std::to_string(who.sharing) +
+                                         ") overlapping accounts for that QSO Date/Time. User needs to correct that "
+                                         "immediately"));
+    }
+    if (who.account == nullptr) return answer_html(res, card_error("No match on Username/Password for that QSO Date/Time"));
+    if (who.account->card_access != CardAccess::Allowed) {
+      return answer_html(res, card_membership_refusal(who.account->card_access));
+    }
+    if (throttling == Throttle::WithoutImage) return answer_html(res, card_overload_notice());
     const int year = to_int(r.field("QSOYear"));
     const int month = to_int(r.field("QSOMonth"));
     const int day = to_int(r.field("QSODay"));
@@ -313,31 +345,33 @@ struct FakeEqsl::Impl {
         continue;
       }
       if (c.picture == Picture::Rejected) {
-        return answer_html(res, error_page(card_title, "This eQSL has been rejected by its recipient."));
+        return answer_html(res, card_error("That QSO has been Rejected by " + to_ascii_upper(who.account->call)));
       }
       if (c.picture == Picture::NoGraphic) {
-        return answer_html(res, error_page(card_title, "Graphic not available: the sender has no card design."));
+        // Invented: no real text is known for a sender without a card design.
+        return answer_html(res, card_error("Graphic not available: the sender has no card design."));
       }
-      return answer_html(res, card_page(image_link(i, c.picture), c.call, throttling));
+      return answer_html(res, card_page(image_link(i, c.picture), throttling == Throttle::WithImage));
     }
-    answer_html(res, error_page(card_title, "I cannot find that log entry. Check date, time, band and mode."));
+    answer_html(res, card_error("I cannot find that log entry"));
   }
 
   void upload(const Request& r, httplib::Response& res) {
-    if (!r.content_type.starts_with("multipart/form-data")) {
-      return answer_html(res, error_page(upload_title, "No file was uploaded."));
-    }
     bool has_password = false;
     for (const auto& [k, v] : r.fields) has_password = has_password || k == "EQSL_PSWD";
-    if (!has_password) return answer_html(res, error_page(upload_title, "Missing eQSL_Pswd field."));
+    if (!has_password) return answer_html(res, upload_reply({"Error: Missing eQSL_Pswd"}));
     const auto records = scan_adif(r.field("Filename"));
     std::string nick;
     if (!records.empty()) {
       const auto n = records.front().find("APP_EQSL_QTH_NICKNAME");
       if (n != records.front().end()) nick = n->second;
     }
-    const Login who = login(r.field("EQSL_USER"), r.field("EQSL_PSWD"), nick, false);
-    if (who.account == nullptr) return answer_html(res, error_page(upload_title, who.error));
+    const Login who = login(r.field("EQSL_USER"), r.field("EQSL_PSWD"), nick);
+    if (who.refusal == Refusal::Several) {
+      return answer_html(res, upload_reply({"Error: Multiple accounts match eQSL_User/eQSL_Pswd"}));
+    }
+    if (who.account == nullptr) return answer_html(res, upload_reply({"Error: No match on eQSL_User/eQSL_Pswd"}));
+    if (!uploads_understood) return answer_html(res, upload_reply({"Result: 0 out of 0 records added"}));
 
     std::vector<std::string> warnings;
     std::size_t added = 0;
@@ -348,18 +382,24 @@ struct FakeEqsl::Impl {
       };
       OutboxQso q{get("CALL"), get("QSO_DATE"), get("TIME_ON"), to_ascii_upper(get("BAND")), to_ascii_upper(get("MODE")),
                   to_ascii_upper(get("SUBMODE")), get("RST_SENT")};
+      if (q.qso_date.size() != 8 || q.qso_date.find_first_not_of("0123456789") != std::string::npos) {
+        warnings.emplace_back("Bad QSO Date");
+        continue;
+      }
       std::string missing;
-      for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE"}) {
+      for (const char* name : {"CALL", "TIME_ON", "BAND", "MODE"}) {
         if (get(name).empty() && missing.empty()) missing = name;
       }
-      if (!missing.empty() || q.qso_date.size() != 8) {
-        warnings.push_back("Bad record: missing or bad " + (missing.empty() ? std::string("QSO_DATE") : missing));
+      if (!missing.empty()) {
+        // Invented: no real text is known for a record without a field.
+        warnings.push_back("Bad record: missing " + missing);
         continue;
       }
       const std::string about = "Y=" + q.qso_date.substr(0, 4) + " M=" + q.qso_date.substr(4, 2) +
                                 " D=" + q.qso_date.substr(6, 2) + " " + q.call + " " + q.band + " " + q.mode;
       if (!known_band(q.band)) {
-        warnings.push_back(about + " Bad band");
+        // Invented reason after the real "Y= M= D= call band mode Bad record:" form.
+        warnings.push_back(about + " Bad record: Bad band");
         continue;
       }
       bool duplicate = false;
@@ -369,19 +409,30 @@ struct FakeEqsl::Impl {
                                   o.mode == q.mode);
       }
       if (duplicate) {
-        warnings.push_back(about + " Duplicate");
+        warnings.push_back(about + " Bad record: Duplicate");
         continue;
       }
       who.account->outbox.push_back(std::move(q));
       ++added;
     }
-    answer_html(res, upload_reply(records.size(), added, warnings));
+    // The contents of the Information and Caution lines are invented; their prefixes are real.
+    std::vector<std::string> lines{"Information: " + std::to_string(records.size()) + " records in the file"};
+    if (r.field("Filename").find("<EOH>") == std::string::npos) lines.emplace_back("Caution: the file has no ADIF header");
+    // Warnings come two to a line, as the service may write several on one line.
+    for (std::size_t i = 0; i < warnings.size(); i += 2) {
+      std::string line = "Warning: " + warnings[i];
+      if (i + 1 < warnings.size()) line += " Warning: " + warnings[i + 1];
+      lines.push_back(std::move(line));
+    }
+    lines.push_back("Result: " + std::to_string(added) + " out of " + std::to_string(records.size()) + " records added");
+    answer_html(res, upload_reply(lines));
   }
 
   // Everything but the misbehaviours.
   void answer(const Request& r, httplib::Response& res) {
     const std::string& p = r.path;
     if (p.starts_with("/qslcard/") && maintenance) {
+      // Invented: no real text is known for a maintenance page.
       return answer_html(res, error_page("eQSL.cc", "eQSL.cc is down for maintenance. Please try again in an hour."));
     }
     if (p == "/qslcard/DownloadInBox.cfm" && r.method == "GET") return inbox(r, res);
@@ -419,7 +470,7 @@ struct FakeEqsl::Impl {
       case Fault::Kind::Status:
         return answer_html(res, status_page(f.status), f.status);
       case Fault::Kind::Redirect:
-        res.set_redirect(f.text, 302);
+        res.set_redirect(f.text, f.status >= 300 && f.status < 400 ? f.status : 302);
         return res.set_content("<HTML><BODY>Object moved <A HREF=\"" + f.text + "\">here</A></BODY></HTML>", "text/html");
       case Fault::Kind::Page:
         return answer_html(res, f.text);
@@ -450,6 +501,7 @@ struct FakeEqsl::Impl {
         return send_fixed(res, gzip(std::string(f.size, 'x')), "text/html");
       case Fault::Kind::Gzip:
       case Fault::Kind::Abort:
+      case Fault::Kind::CloseEnded:
       case Fault::Kind::Stall:
         break;
     }
@@ -464,6 +516,15 @@ struct FakeEqsl::Impl {
     if (f.kind == Fault::Kind::Gzip) {
       res.set_header("Content-Encoding", "gzip");
       return send_fixed(res, gzip(body), type);
+    }
+    if (f.kind == Fault::Kind::CloseEnded) {
+      // Without a length the server sends neither Content-Length nor chunks; it closes the
+      // connection (cleanly, with TLS's own close) right after the body.
+      auto whole = std::make_shared<std::string>(std::move(body));
+      return res.set_content_provider(type, [whole](std::size_t offset, httplib::DataSink& sink) {
+        if (offset < whole->size()) return sink.write(whole->data() + offset, whole->size() - offset);
+        return false;  // all sent: the server ends the connection here
+      });
     }
     auto data = std::make_shared<std::string>(std::move(body));
     const auto delay = f.delay;
@@ -482,6 +543,12 @@ struct FakeEqsl::Impl {
         });
   }
 
+  // Misbehaviours that change how the usual answer travels rather than the answer.
+  static bool rewraps(Fault::Kind kind) {
+    return kind == Fault::Kind::Gzip || kind == Fault::Kind::Abort || kind == Fault::Kind::CloseEnded ||
+           kind == Fault::Kind::Stall;
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     Request r = record_of(req);
     std::optional<Fault> fault;
@@ -491,18 +558,14 @@ struct FakeEqsl::Impl {
       requests.push_back(r);
       tell = listener;
       fault = take_fault(r.path);
-      const bool direct = fault && fault->kind != Fault::Kind::Gzip && fault->kind != Fault::Kind::Abort &&
-                          fault->kind != Fault::Kind::Stall;
+      const bool direct = fault && !rewraps(fault->kind);
       if (direct) {
         apply(*fault, res);
       } else {
         answer(r, res);
       }
     }
-    if (fault && (fault->kind == Fault::Kind::Gzip || fault->kind == Fault::Kind::Abort ||
-                  fault->kind == Fault::Kind::Stall)) {
-      wrap(*fault, res);
-    }
+    if (fault && rewraps(fault->kind)) wrap(*fault, res);
     if (tell) tell(r);
   }
 
@@ -622,8 +685,12 @@ void FakeEqsl::set_image_link_text(std::string link) {
   impl_->locked([&](Impl& i) { i.link_text = std::move(link); });
 }
 
-void FakeEqsl::set_throttling(bool on) {
-  impl_->locked([&](Impl& i) { i.throttling = on; });
+void FakeEqsl::set_throttling(Throttle throttle) {
+  impl_->locked([&](Impl& i) { i.throttling = throttle; });
+}
+
+void FakeEqsl::set_uploads_understood(bool on) {
+  impl_->locked([&](Impl& i) { i.uploads_understood = on; });
 }
 
 void FakeEqsl::set_maintenance(bool on) {

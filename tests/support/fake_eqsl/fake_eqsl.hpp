@@ -1,8 +1,9 @@
 #pragma once
 // A fake eQSL service for tests: an HTTPS server on 127.0.0.1 with a certificate made when it
 // starts. It keeps accounts with their inbox cards and outbox QSOs, answers the inbox, outbox,
-// card and upload pages the way the real service does, serves card images and the country file,
-// can be told to misbehave on the next requests, and records every request it receives.
+// card and upload pages the way the real service does (with the texts that logging programs
+// recorded from it, see pages.hpp), serves card images and the country file, can be told to
+// misbehave on the next requests, and records every request it receives.
 //
 // Clients reach it under the real host names through a connect-to mapping (`connect_to()`) and
 // trust its certificate through `ca_file()`. The certificate names the service's host and its
@@ -76,10 +77,25 @@ struct OutboxQso {
   std::string rst_sent;
 };
 
+// Whether an account's membership lets it fetch card images through the card page.
+enum class CardAccess : std::uint8_t {
+  Allowed,
+  RegularMember,  // "User is Regular member but must be at least Silver ..."
+  NotAuthorized,  // "Not Authorized to download mass eQSLs."
+};
+
+// The card page's overload notice.
+enum class Throttle : std::uint8_t {
+  Off,
+  WithImage,     // the notice, then the image
+  WithoutImage,  // the notice alone
+};
+
 struct Account {
   std::string call;
   std::string password;
   std::string nick;  // QTH nickname; accounts that share a call tell themselves apart by it
+  CardAccess card_access = CardAccess::Allowed;
   std::vector<InboxCard> inbox;
   std::vector<OutboxQso> outbox;
 };
@@ -96,13 +112,14 @@ enum class ImageLink : std::uint8_t {
 struct Fault {
   enum class Kind : std::uint8_t {
     Status,           // `status` with a short page
-    Redirect,         // 302 to `text`
+    Redirect,         // `status` (302 unless a 3xx is given) to `text`
     Page,             // 200 with `text` as the whole page
     Oversize,         // 200 with `size` bytes and a declared length
     OversizeChunked,  // 200 with `size` bytes, chunked
     OversizeGzip,     // 200, gzip: `size` bytes once decompressed, a few hundred on the wire
     Gzip,             // the usual answer, gzip-compressed
     Abort,            // the usual answer, cut off halfway and the connection closed
+    CloseEnded,       // the usual answer whole, without a length or chunks: the close ends it
     Stall,            // the usual headers, then silence for `delay`
   };
   Kind kind = Kind::Status;
@@ -154,8 +171,11 @@ class FakeEqsl {
   void set_image_link(ImageLink style);
   // Every card page links this exact text instead (empty: back to the style).
   void set_image_link_text(std::string link);
-  void set_throttling(bool on);    // card pages carry the throttling notice
+  void set_throttling(Throttle throttle);  // card pages carry the overload notice
   void set_maintenance(bool on);   // every page under /qslcard/ says the service is down
+  // Off: every upload is answered "Result: 0 out of 0 records added", as the service answers a
+  // file it does not understand.
+  void set_uploads_understood(bool on);
   void set_country_file(std::string text);
   void push_fault(Fault fault);
 

@@ -2,13 +2,23 @@
 // how to point the program (a build with test hooks) at it.
 //
 //   fake_eqsl [--cty FILE] [--quiet]
+//
+// Tests in another process (the Windows client under Wine) steer it through a control port, a
+// plain-HTTP server on 127.0.0.1 whose port it prints:
+//   GET /fault?kind=...&path=...&status=...&text=...&size=...&delay_ms=...  a fault for the next
+//       matching request (the fields of fault_cases.hpp)
+//   GET /clear                 forgets the requests received so far
+//   GET /requests?host=NAME    how many requests reached that host
 
+#include <httplib.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "fake_eqsl.hpp"
+#include "fault_cases/fault_cases.hpp"
 #include "platform/files.hpp"
 #include "sample_accounts.hpp"
 
@@ -51,7 +61,39 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       });
     }
+    httplib::Server control;
+    control.Get("/fault", [&](const httplib::Request& req, httplib::Response& res) {
+      const auto fault = fault_from_fields(Fields(req.params.begin(), req.params.end()));
+      if (!fault) {
+        res.status = 400;
+        res.set_content("not a fault\n", "text/plain");
+        return;
+      }
+      fake.push_fault(*fault);
+      res.set_content("ok\n", "text/plain");
+    });
+    control.Get("/clear", [&](const httplib::Request&, httplib::Response& res) {
+      fake.clear_requests();
+      res.set_content("ok\n", "text/plain");
+    });
+    control.Get("/requests", [&](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::to_string(fake.requests_to(req.get_param_value("host")).size()) + "\n", "text/plain");
+    });
+    const int control_port = control.bind_to_any_port("127.0.0.1");
+    if (control_port <= 0) throw std::runtime_error("cannot bind the control port");
+    std::thread control_thread([&] { control.listen_after_bind(); });
+    struct StopControl {
+      httplib::Server& server;
+      std::thread& thread;
+      ~StopControl() {
+        for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server.stop();
+        thread.join();
+      }
+    } stop_control{control, control_thread};
+
     std::printf("Fake eQSL service on 127.0.0.1:%d (plain-HTTP trap on %d).\n", fake.https_port(), fake.trap_port());
+    std::printf("Control port (plain HTTP, this machine only): 127.0.0.1:%d\n", control_port);
     std::printf("Start the program (a build with test hooks) with:\n");
     std::printf("  QUIRAVEL_TEST_CA_FILE=%s\n", fake.ca_file().c_str());
     std::printf("  QUIRAVEL_TEST_CONNECT_TO=%s\n", fake.connect_to_text().c_str());

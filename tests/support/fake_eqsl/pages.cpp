@@ -53,8 +53,16 @@ std::string adif_header(std::string_view program, std::string_view what, std::st
 
 std::string error_page(std::string_view title, std::string_view message) {
   std::string out = head(title);
-  out.append("<H3>").append(title).append("</H3>\r\n");
   out.append("Error: ").append(message).append("\r\n");
+  out.append(tail);
+  return out;
+}
+
+std::string several_users_page(std::string_view title) {
+  std::string out = head(title);
+  out.append("<H3>Error: Multiple users with same Username/Password</H3>\r\n");
+  out.append("If you change the passwords so they uniquely identify each callsign, or add a QTHNickname parameter, ");
+  out.append("this will not be a problem.\r\n");
   out.append(tail);
   return out;
 }
@@ -62,12 +70,16 @@ std::string error_page(std::string_view title, std::string_view message) {
 std::string log_built_page(std::string_view title, std::string_view adi_link, std::size_t records) {
   std::string out = head(title);
   out.append("<H3>").append(title).append("</H3>\r\n");
+  // The count and the other links around the real ones are invented; the phrase and the two
+  // file links are the service's.
   out.append("<P>Your ADIF log file has been built. It holds ").append(std::to_string(records));
   out.append(" records.</P>\r\n");
   out.append("<P>Back to the <A HREF=\"../qslcard/MyAccounts.cfm\">account page</A>, or read the ");
   out.append("<A HREF=\"https://www.eqsl.cc/qslcard/Help.cfm\">field list</A>.</P>\r\n");
   out.append("<LI><A HREF=\"").append(adi_link).append("\">.ADI file</A>\r\n");
-  out.append("<LI><A HREF=\"../downloadedfiles/readme.txt\">Read me</A>\r\n");
+  std::string txt(adi_link);
+  if (txt.size() > 4) txt.replace(txt.size() - 4, 4, ".txt");
+  out.append("<LI><A HREF=\"").append(txt).append("\">.TXT file</A>\r\n");
   out.append(tail);
   return out;
 }
@@ -75,30 +87,42 @@ std::string log_built_page(std::string_view title, std::string_view adi_link, st
 std::string no_entries_page(std::string_view title) {
   std::string out = head(title);
   out.append("<H3>").append(title).append("</H3>\r\n");
-  out.append("<P>You have no log entries matching that request.</P>\r\n");
+  out.append("<P>You have no log entries</P>\r\n");
   out.append(tail);
   return out;
 }
 
-std::string card_page(std::string_view image_link, std::string_view sender, bool throttled) {
-  std::string out = head("eQSL Card");
-  if (throttled) {
-    out.append("<P><B>Warning: Throttling invoked.</B> Please wait at least 10 seconds between ");
-    out.append("requests.</P>\r\n");
+std::string card_page(std::string_view image_link, bool overloaded) {
+  std::string out;
+  if (overloaded) out.append(card_overload_notice()).append("<BR>\r\n");
+  out.append("<img src=\"").append(image_link).append("\" alt=\"\" />\r\n");
+  return out;
+}
+
+std::string card_error(std::string_view message) {
+  std::string out = "Error: ";
+  out.append(message).append("\r\n");
+  return out;
+}
+
+std::string card_overload_notice() { return "Warning: Processor Overload - Throttling invoked"; }
+
+std::string card_membership_refusal(CardAccess access) {
+  switch (access) {
+    case CardAccess::RegularMember:
+      return "User is Regular member but must be at least Silver to download mass eQSLs.\r\n";
+    case CardAccess::NotAuthorized:
+      return "Not Authorized to download mass eQSLs.\r\n";
+    case CardAccess::Allowed:
+      break;
   }
-  out.append("<SCRIPT LANGUAGE=\"JavaScript\">var shown = \"<img src='x'>\";</SCRIPT>\r\n");
-  out.append("<CENTER>\r\n<IMG SRC=\"").append(image_link).append("\" ALT=\"eQSL Graphic from ");
-  out.append(sender).append("\" BORDER=0>\r\n</CENTER>\r\n");
-  out.append(tail);
-  return out;
+  return {};
 }
 
-std::string upload_reply(std::size_t received, std::size_t added, const std::vector<std::string>& warnings) {
-  std::string out = head("eQSL ImportADIF");
-  out.append("Received ").append(std::to_string(received)).append(" records<BR>\r\n");
-  for (const auto& w : warnings) out.append("Warning: ").append(w).append("<BR>\r\n");
-  out.append("Result: ").append(std::to_string(added)).append(" out of ").append(std::to_string(received));
-  out.append(" records added<BR>\r\n");
+std::string upload_reply(const std::vector<std::string>& lines) {
+  std::string out = "<!-- Reply form eQSL.cc ADIF Real-time Interface -->\r\n";
+  out.append("<HTML>\r\n<HEAD></HEAD>\r\n<BODY>\r\n");
+  for (const auto& line : lines) out.append(line).append("<BR>\r\n");
   out.append(tail);
   return out;
 }

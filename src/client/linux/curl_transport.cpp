@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "client/transport.hpp"
+#include "model/text.hpp"
 #include "platform/sockets.hpp"
 
 namespace quiravel {
@@ -34,11 +38,27 @@ bool append(Slist& list, const char* line) {
 struct Sink {
   std::string* body;
   std::size_t limit;
+  CURL* handle;
   bool too_large = false;
+  bool sized = false;
 };
+
+// A declared length lets the body grow once instead of doubling its way up, which would hold
+// up to twice the body at the moment of each growth.
+void reserve_declared_length(Sink& sink) noexcept {
+  sink.sized = true;
+  curl_off_t declared = -1;
+  if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK || declared <= 0) return;
+  try {
+    sink.body->reserve(std::min(static_cast<std::size_t>(declared), sink.limit));
+  } catch (...) {
+    // Growing as it comes will do.
+  }
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* sink = static_cast<Sink*>(user);
+  if (!sink->sized) reserve_declared_length(*sink);
   const std::size_t len = size * count;
   if (len > sink->limit - sink->body->size()) {
     sink->too_large = true;
@@ -55,8 +75,29 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // libcurl of this generation leaves its sockets open across exec; a connection kept in its
 // cache would live on in every child process the program starts.
 curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) noexcept {
-  const int fd = open_socket_not_inherited(address->family, address->socktype, address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
+  const auto fd = open_socket_not_inherited(address->family, address->socktype, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : static_cast<curl_socket_t>(fd);
+}
+
+// A header of the last answer received (none when it had no such header).
+std::optional<std::string_view> last_header(CURL* h, const char* name) noexcept {
+  curl_header* found = nullptr;
+  if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &found) != CURLHE_OK || found == nullptr || found->value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string_view(found->value);
+}
+
+// How the last answer marked the end of its body.
+HttpOutcome::BodyEnd body_end_of(CURL* h) noexcept {
+  if (last_header(h, "Content-Length")) return HttpOutcome::BodyEnd::Framed;
+  if (const auto coding = last_header(h, "Transfer-Encoding")) {
+    constexpr std::string_view chunked = "chunked";
+    for (std::size_t i = 0; i + chunked.size() <= coding->size(); ++i) {
+      if (equals_ascii_nocase(coding->substr(i, chunked.size()), chunked)) return HttpOutcome::BodyEnd::Framed;
+    }
+  }
+  return HttpOutcome::BodyEnd::Close;
 }
 
 class CurlTransport final : public HttpTransport {
@@ -67,7 +108,7 @@ class CurlTransport final : public HttpTransport {
   HttpOutcome perform(const HttpRequest& request) noexcept override {
     HttpOutcome out;
     try {
-      Sink sink{&out.body, settings_.body_limit};
+      Sink sink{&out.body, settings_.body_limit, handle_.get()};
       Slist headers;
       if (!configure(request, sink, headers)) {
         out.failure = HttpOutcome::Failure::Transport;
@@ -76,6 +117,7 @@ class CurlTransport final : public HttpTransport {
       const CURLcode rc = curl_easy_perform(handle_.get());
       long status = 0;
       if (curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) out.status = status;
+      if (out.status != 0) out.body_end = body_end_of(handle_.get());
       if (sink.too_large) {
         out.failure = HttpOutcome::Failure::TooLarge;
       } else if (rc != CURLE_OK) {
@@ -141,7 +183,7 @@ class CurlTransport final : public HttpTransport {
 
 }  // namespace
 
-expected<std::unique_ptr<HttpTransport>, std::string> make_curl_transport(const TransportSettings& settings) {
+expected<std::unique_ptr<HttpTransport>, std::string> make_system_transport(const TransportSettings& settings) {
   static std::once_flag once;
   static CURLcode init = CURLE_OK;
   std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -1,0 +1,213 @@
+// The log page with a 200,000-QSO log: steady frames against an empty log's in the states
+// that count (nothing ticked, the never-sent chip with its send button, every row ticked, a
+// search), that steady frames neither rebuild the rows nor make the rows' keys again, the
+// rebuild after a chip, sort or search change, and the frames drawn while a 200,000-QSO file is
+// imported, with another thread taking the shared lock as the worker does.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "adif_logs.hpp"
+#include "bench_util.hpp"
+#include "headless_app.hpp"
+#include "large_account.hpp"
+#include "ui/table_steps.hpp"
+
+namespace {
+
+using namespace quiravel;
+
+
+double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return bench::best_seconds(1000, [&] { window.frame(app, clocks); }) * 1e6;
+}
+
+struct ImportRun {
+  int frames = 0;
+  double whole_ms = 0;
+  double longest_reading_frame_ms = 0;  // the frames drawn while the file was read and merged
+  double reading_lock_wait_ms = 0;      // the worker's longest wait for the lock meanwhile
+  double applying_frame_ms = 0;         // the frame that applied it and rebuilt the page
+  double longest_lock_wait_ms = 0;      // the same, with the applying frame
+  std::string status;
+};
+
+// Clicks "Importa file ADIF…" on the log page of a fresh window (over a 200,000-QSO log when
+// `into_large`) and draws frames until the import is applied.
+ImportRun import_through_frames(bench::HeadlessWindow& window, const std::shared_ptr<SystemClocks>& clocks,
+                                const std::filesystem::path& file, bool into_large, const LogImportStart& start) {
+  auto core = bench::make_demo_core(clocks);
+  if (into_large) {
+    Locked st = core->lock();
+    st->account_data.edit() = bench::large_account(0, 200'000);
+    ++st->data_version;
+  }
+  App app(core, std::nullopt, std::nullopt);
+  app.go_to_page(Page::LogPage);
+  app.log_import = LogImporter(start);
+  for (int i = 0; i < 3; ++i) window.frame(app, *clocks);
+
+  ImportRun run;
+  std::atomic<bool> stop{false};
+  std::atomic<long long> longest_wait_us{0};
+  std::thread worker([&] {
+    while (!stop.load()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      {
+        Locked st = core->lock();
+      }
+      const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+      if (waited.count() > longest_wait_us.load()) longest_wait_us.store(waited.count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  window.dialogs().choose(file);
+  app.pending_file_action = ImportLog{};
+  const auto begin = std::chrono::steady_clock::now();
+  bool started = false;
+  while (!started || app.log_import.running()) {
+    const double waited_before_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
+    const auto t0 = std::chrono::steady_clock::now();
+    window.frame(app, *clocks);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    started = true;
+    ++run.frames;
+    if (app.log_import.running()) {
+      run.longest_reading_frame_ms = std::max(run.longest_reading_frame_ms, ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    } else {
+      run.applying_frame_ms = ms;
+      run.reading_lock_wait_ms = waited_before_ms;
+    }
+  }
+  run.whole_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  stop = true;
+  worker.join();
+  run.longest_lock_wait_ms = static_cast<double>(longest_wait_us.load()) / 1e3;
+  run.status = core->lock()->status_line->text;
+  return run;
+}
+
+}  // namespace
+
+int main() {
+  bench::print_machine_load();
+  auto clocks = std::make_shared<SystemClocks>();
+  bench::HeadlessWindow window;
+
+  auto empty_core = bench::make_demo_core(clocks);
+  auto large_core = bench::make_demo_core(clocks);
+  {
+    Locked st = large_core->lock();
+    AccountData data = bench::large_account(0, 200'000);  // the log alone: no card costs the frame
+    data.last_outbox = clocks->utc_now();
+    st->account_data.edit() = std::move(data);
+    ++st->data_version;
+  }
+  // A log that fills one screen draws as many rows as the largest: the frame's own cost.
+  auto screen_core = bench::make_demo_core(clocks);
+  {
+    Locked st = screen_core->lock();
+    st->account_data.edit() = bench::large_account(0, 50);
+    ++st->data_version;
+  }
+  App empty(empty_core, std::nullopt, std::nullopt);
+  App screen(screen_core, std::nullopt, std::nullopt);
+  App large(large_core, std::nullopt, std::nullopt);
+  empty.go_to_page(Page::LogPage);
+  screen.go_to_page(Page::LogPage);
+  large.go_to_page(Page::LogPage);
+  const std::size_t log_size = large_core->lock()->account_data->log.size();
+
+  std::printf("log page frame, nothing changed (no renderer), %zu QSOs\n", log_size);
+  const double e = steady_frame_us(window, empty, *clocks);
+  bench::report("  empty log (the import card, no table)", e, "us", "(figure)", true);
+  const double one_screen = steady_frame_us(window, screen, *clocks);
+  bench::report("  50 QSOs (a screenful of rows)", one_screen, "us", "(figure)", true);
+  const struct {
+    const char* name;
+    void (*set)(App&, const CoreState&);
+  } states[] = {
+      {"  \"Tutti\", nothing ticked", [](App&, const CoreState&) {}},
+      {"  \"Mai inviati\" with its send button", [](App& a, const CoreState&) { a.group_chips[2] = 3; }},
+      {"  every row ticked",
+       [](App& a, const CoreState& s) {
+         a.group_chips[2] = 0;
+         a.chosen_rows.clear();
+         add_log_keys_to_set(a.chosen_rows, a.rows, s.account_data->log);
+       }},
+      {"  a search (\"20m\")",
+       [](App& a, const CoreState&) {
+         a.chosen_rows.clear();
+         a.search = "20m";
+       }},
+  };
+  for (const auto& s : states) {
+    s.set(large, *large_core->lock());
+    window.frame(large, *clocks);  // the rows of a new chip or search
+    s.set(large, *large_core->lock());  // ticks the rows now visible
+    window.frame(large, *clocks);
+    const std::size_t* rows_before = large.rows.data();
+    const std::string* keys_before = large.log_summary.keys.data();
+    const double l = steady_frame_us(window, large, *clocks);
+    const bool kept = rows_before == large.rows.data() && keys_before == large.log_summary.keys.data();
+    bench::report(s.name, l, "us", "<= 2x 50 QSOs", l <= 2 * one_screen);
+    std::printf("    against the empty log: %.1fx\n", l / e);
+    std::printf("    rows and row keys kept over the steady frames: %s (%zu rows, %zu ticked)\n", kept ? "yes" : "NO",
+                large.rows.size(), large.chosen_rows.size());
+  }
+  large.search.clear();
+
+  std::printf("rebuild of the rows after a change (%zu QSOs)\n", log_size);
+  const bench::RowChange changes[] = {
+      {"  chip (Tutti <-> Mai inviati)", [](App& a, int i) { a.group_chips[2] = i % 2 == 0 ? 3 : 0; }},
+      {"  sort (band <-> call)", [](App& a, int i) { a.sort_states[2] = {i % 2 == 0 ? 2u : 0u, false}; }},
+      {"  sort (answer)", [](App& a, int i) { a.sort_states[2] = {5, i % 2 == 0}; }},
+      {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
+  };
+  bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 50.0);
+
+  // The import as the user starts it, through the frames of a running window (a frame every
+  // 16 ms, as the display asks for them), while another thread takes the shared lock every
+  // millisecond as the worker does. The file is read, parsed and merged on the import thread;
+  // for comparison, the same work run inside the frame that starts it, as it was before.
+  std::printf("import of a 200,000-QSO file into a running window\n");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "quiravel-bench-import.adi";
+  {
+    std::ofstream(file, std::ios::binary) << bench::lean_log(200'000);
+  }
+  const struct {
+    const char* name;
+    LogImportStart start;
+  } ways[] = {
+      {"on the import thread", log_import_thread()},
+      {"inside the frame (as before)", [](std::shared_ptr<LogImportTask> task) { run_log_import(*task); }},
+  };
+  for (int round = 0; round < 2; ++round) {
+    std::printf("  %s\n", round == 0 ? "into an empty log" : "into a 200,000-QSO log");
+    for (const auto& way : ways) {
+      const ImportRun run = import_through_frames(window, clocks, file, round == 1, way.start);
+      std::printf("    %s: %d frames over %.0f ms\n", way.name, run.frames, run.whole_ms);
+      if (run.frames > 1) {
+        bench::report("      longest frame while the file was read and merged", run.longest_reading_frame_ms, "ms",
+                      "< 50 ms", run.longest_reading_frame_ms < 50.0);
+        bench::report("      longest wait for the shared lock meanwhile", run.reading_lock_wait_ms, "ms", "< 20 ms",
+                      run.reading_lock_wait_ms < 20.0);
+      }
+      bench::report("      the frame that applied it and rebuilt the page", run.applying_frame_ms, "ms",
+                    "(figure; about 400 ms before for the whole import)", true);
+      bench::report("      longest wait for the shared lock, that frame included", run.longest_lock_wait_ms, "ms",
+                    "(figure)", true);
+      std::printf("      %s\n", run.status.c_str());
+    }
+  }
+  std::filesystem::remove(file);
+  return 0;
+}

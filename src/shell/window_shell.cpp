@@ -1,0 +1,316 @@
+#include "shell/window_shell.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GL/glext.h>  // names past OpenGL 1.1 (GL_CLAMP_TO_EDGE): Windows' gl.h stops at 1.1
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "platform/process_exit.hpp"
+#include "platform/termination.hpp"
+#include "widgets/key_events.hpp"
+
+namespace quiravel {
+namespace {
+
+// The key events reach the widgets as GLFW codes, which the widgets name without GLFW.
+static_assert(keys::down == GLFW_KEY_DOWN && keys::up == GLFW_KEY_UP && keys::escape == GLFW_KEY_ESCAPE &&
+              keys::f11 == GLFW_KEY_F11 && keys::last == GLFW_KEY_LAST && keys::press == GLFW_PRESS &&
+              keys::repeat == GLFW_REPEAT && keys::mod_control == GLFW_MOD_CONTROL);
+
+// glfwPostEmptyEvent behind a switch: the worker may ask for a frame at any moment, also
+// while the window shuts down, and GLFW must not be called after glfwTerminate.
+class Waker {
+ public:
+  void wake() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!alive_) return;
+    requested_ = true;
+    glfwPostEmptyEvent();
+  }
+  // Whether a frame was asked for since the last call.
+  bool take_request() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(requested_, false);
+  }
+  void kill() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    alive_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool alive_ = true;
+  bool requested_ = false;
+};
+
+class GlTextures final : public TextureFactory {
+ public:
+  std::uint64_t create_texture(const RgbaImage& image, bool linear) override {
+    if (image.width == 0 || image.height == 0 ||
+        image.pixels.size() != std::size_t{image.width} * image.height * 4 ||
+        image.width > static_cast<std::uint32_t>(std::numeric_limits<GLsizei>::max()) ||
+        image.height > static_cast<std::uint32_t>(std::numeric_limits<GLsizei>::max())) {
+      return 0;
+    }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return 0;
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
+                 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    return id;
+  }
+  void destroy_texture(std::uint64_t id) override {
+    const auto name = static_cast<GLuint>(id);
+    if (name != 0) glDeleteTextures(1, &name);
+  }
+};
+
+// The back buffer of the frame just drawn, top row first. Read after rendering and before the
+// swap, while the picture is certainly still there.
+RgbaImage read_back_buffer(int width, int height) {
+  RgbaImage image;
+  if (width <= 0 || height <= 0) return image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  const std::size_t row = std::size_t{image.width} * 4;
+  std::vector<std::uint8_t> bottom_up(row * image.height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  image.pixels.resize(bottom_up.size());
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    std::copy_n(bottom_up.data() + (image.height - 1 - y) * row, row, image.pixels.data() + y * row);
+  }
+  return image;
+}
+
+// What the window's callbacks noted since the last frame.
+struct InputNotes {
+  bool input = false;  // any input event: the frame after it draws once more so ImGui settles
+};
+
+InputNotes& notes_of(GLFWwindow* window) { return *static_cast<InputNotes*>(glfwGetWindowUserPointer(window)); }
+
+// Installed before the ImGui backend, which keeps them and calls them after its own handling.
+void install_input_callbacks(GLFWwindow* window) {
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int /*scancode*/, int action, int mods) {
+    notes_of(w).input = true;
+    note_key_event(key, action, mods);  // counted for the next frame, whatever ImGui's polling sees
+  });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int /*c*/) { notes_of(w).input = true; });
+  glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { notes_of(w).input = true; });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { notes_of(w).input = true; });
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { notes_of(w).input = true; });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { notes_of(w).input = true; });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { notes_of(w).input = true; });
+}
+
+// Full screen on the window's monitor and back to the size and place it had.
+class FullScreen {
+ public:
+  bool active() const noexcept { return active_; }
+  void set(GLFWwindow* window, bool on) {
+    if (on == active_) return;
+    if (on) {
+      GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+      const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+      if (!mode) return;
+      glfwGetWindowPos(window, &x_, &y_);
+      glfwGetWindowSize(window, &w_, &h_);
+      glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    } else {
+      glfwSetWindowMonitor(window, nullptr, x_, y_, w_, h_, 0);
+    }
+    active_ = on;
+  }
+
+ private:
+  bool active_ = false;
+  int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+};
+
+std::string glfw_error_text() {
+  const char* text = nullptr;
+  glfwGetError(&text);
+  return text ? std::string(text) : std::string("GLFW");
+}
+
+// Owns GLFW, the window, the ImGui context and its backends, and takes them down in order:
+// the waker dies before glfwTerminate.
+class Shell {
+ public:
+  Shell(const WindowDescription& description, std::shared_ptr<Waker> waker)
+      : description_(description), waker_(std::move(waker)) {}
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+  ~Shell() { shut_down(); }
+
+  expected<void, std::string> open() {
+    if (!glfwInit()) return unexpected(glfw_error_text());
+    glfw_ = true;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    if (description_.screenshot_run) {
+      // GLFW 3.3 has no window level below the others; the window at least never takes the
+      // focus, neither when it is created nor when it is shown.
+      glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+      glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+    }
+    const auto px = [](float v) { return static_cast<int>(v + 0.5F); };
+    window_ = glfwCreateWindow(px(description_.size.width), px(description_.size.height), description_.title.c_str(),
+                               nullptr, nullptr);
+    if (!window_) return unexpected(glfw_error_text());
+    glfwSetWindowUserPointer(window_, &notes_);
+    glfwSetWindowSizeLimits(window_, px(description_.min_size.width), px(description_.min_size.height),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (!description_.icon.pixels.empty()) {
+      GLFWimage icon{static_cast<int>(description_.icon.width), static_cast<int>(description_.icon.height),
+                     description_.icon.pixels.data()};
+      glfwSetWindowIcon(window_, 1, &icon);
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSwapInterval(description_.screenshot_run ? 0 : 1);
+
+    IMGUI_CHECKVERSION();
+    imgui_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    install_input_callbacks(window_);
+    if (!ImGui_ImplGlfw_InitForOpenGL(window_, true)) return unexpected(std::string("ImGui GLFW"));
+    glfw_backend_ = true;
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return unexpected(std::string("OpenGL 3.3"));
+    gl_backend_ = true;
+    return {};
+  }
+
+  // Runs frames until the window is closed. Returns normally only then.
+  void run(WindowClient& client, const ShellServices& services) {
+    double deadline = 0;  // the first frame at once
+    int settle = 0;
+    std::optional<RgbaImage> picture;
+    while (true) {
+      if (termination_requested()) glfwSetWindowShouldClose(window_, GLFW_TRUE);
+      if (glfwWindowShouldClose(window_)) break;
+      const double wait = deadline - glfwGetTime();
+      if (description_.screenshot_run || settle > 0 || wait <= 0) {
+        glfwPollEvents();
+      } else {
+        // At most half a second, so a termination request is seen even when no frame is due.
+        glfwWaitEventsTimeout(std::min(wait, 0.5));
+      }
+      if (glfwWindowShouldClose(window_)) break;
+      if (!notes_.input && settle == 0 && glfwGetTime() < deadline && !description_.screenshot_run &&
+          !woken_by_request()) {
+        continue;  // a spurious wake-up or the signal poll: nothing to draw yet
+      }
+      const bool had_input = std::exchange(notes_.input, false);
+      settle = had_input ? 2 : std::max(settle - 1, 0);
+
+      WindowCommands commands = frame(client, services, picture);
+      if (commands.exit_code) {
+        client.final_save();
+        end_process(*commands.exit_code);
+      }
+      if (commands.full_screen) full_screen_.set(window_, *commands.full_screen);
+      const double now = glfwGetTime();
+      deadline = commands.repaint_after ? now + std::max(*commands.repaint_after, 0.0)
+                                        : std::numeric_limits<double>::infinity();
+    }
+  }
+
+  void shut_down() {
+    waker_->kill();
+    if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
+    if (imgui_) ImGui::DestroyContext(imgui_);
+    if (window_) glfwDestroyWindow(window_);
+    if (glfw_) glfwTerminate();
+    gl_backend_ = glfw_backend_ = glfw_ = false;
+    imgui_ = nullptr;
+    window_ = nullptr;
+  }
+
+ private:
+  bool woken_by_request() { return waker_->take_request(); }
+
+  WindowCommands frame(WindowClient& client, const ShellServices& services, std::optional<RgbaImage>& picture) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    FrameContext ctx{services.clocks, services.dialogs, services.opener, textures_, std::move(picture),
+                     full_screen_.active(), {}};
+    picture.reset();
+    try {
+      client.frame(ctx);
+    } catch (const std::exception& e) {
+      // The frame catches what it calls; this is the last net, so a fault never leaves ImGui
+      // with windows left open.
+      std::fprintf(stderr, "Quiravel: %s\n", e.what());
+      ImGui::ErrorCheckEndFrameRecover(nullptr);
+    }
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.918F, 0.937F, 0.957F, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (ctx.commands.take_screenshot) picture = read_back_buffer(width, height);
+    glfwSwapBuffers(window_);
+    return ctx.commands;
+  }
+
+  WindowDescription description_;
+  std::shared_ptr<Waker> waker_;
+  InputNotes notes_;
+  GlTextures textures_;
+  FullScreen full_screen_;
+  GLFWwindow* window_ = nullptr;
+  ImGuiContext* imgui_ = nullptr;
+  bool glfw_ = false;
+  bool glfw_backend_ = false;
+  bool gl_backend_ = false;
+};
+
+}  // namespace
+
+expected<void, std::string> run_window(const WindowDescription& description, const ShellServices& services,
+                                       const CreateClient& create) {
+  auto waker = std::make_shared<Waker>();
+  Shell shell(description, waker);
+  if (auto opened = shell.open(); !opened) return opened;
+  // The worker keeps this function for as long as the process lives: it holds only the waker.
+  ShellContext context{[waker] { waker->wake(); }};
+  auto client = create(context);
+  if (!client) return unexpected(std::move(client.error()));
+  shell.run(**client, services);
+  (*client)->on_exit();
+  shell.shut_down();
+  return {};
+}
+
+}  // namespace quiravel

@@ -1,0 +1,120 @@
+#pragma once
+// What the user does to cards: which toolbar and detail buttons stand, what they read, whether
+// they can be used and what they act on; and the actions themselves (ignore, queue images,
+// open the confirm dialog, open a card's image or folder). The plans are pure; the drawing
+// code only paints them.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/shared_state.hpp"
+#include "model/keys.hpp"
+#include "model/match.hpp"
+#include "model/upload_items.hpp"
+#include "ui/table_rows.hpp"
+
+namespace quiravel {
+
+class App;
+class Opener;
+
+// A toolbar button as drawn: its label and hover text already translated (an empty hover
+// text: none).
+struct ActionButton {
+  std::string label;
+  bool enabled = true;
+  std::string hover;
+  friend bool operator==(const ActionButton&, const ActionButton&) = default;
+};
+
+// The rows a toolbar works on, all positions in the account's cards.
+struct ToolbarRows {
+  const std::vector<std::size_t>& visible;  // the table's rows, in their order
+  const KeySet& ticked;                     // the match keys of the ticked rows
+  const CardList& cards;
+};
+// The visible rows whose card is ticked, in visible order.
+std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows);
+// The ticked visible rows when something is ticked, else every visible row.
+std::vector<std::size_t> working_rows(const ToolbarRows& rows);
+
+// The toolbar of "Da confermare" and "Posta in arrivo".
+struct InboxToolbarPlan {
+  std::optional<ActionButton> confirm;
+  std::vector<std::size_t> confirm_rows;   // what a click on it opens the dialog over
+  std::vector<std::size_t> on_start_rows;  // what `open_confirm_on_start` opens it over (none: not read)
+  bool reads_start_flag = false;
+  std::optional<ActionButton> images;      // with ticked rows
+  std::vector<std::string> image_keys;
+  std::optional<ActionButton> ignore;      // with ticked rows
+  bool ignore_sets = true;                 // a click sets `ignored` (else clears it)
+  std::vector<std::size_t> ignore_rows;
+  std::vector<std::size_t> export_rows;
+};
+InboxToolbarPlan inbox_toolbar_plan(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
+                                    const std::unordered_set<std::size_t>& queued, bool credentials,
+                                    bool to_confirm_page, std::uint64_t chip);
+
+// The toolbar of "Rapporti SWL".
+struct SwlToolbarPlan {
+  std::optional<ActionButton> confirm;
+  std::vector<std::size_t> confirm_rows;
+  std::optional<ActionButton> ignore;
+  bool ignore_sets = true;
+  std::vector<std::size_t> working;  // what the ignore button and the export act on
+};
+SwlToolbarPlan swl_toolbar_plan(const ToolbarRows& rows, bool credentials);
+
+// The action row of the card detail; texts are Italian (translated where drawn).
+struct DetailActionsPlan {
+  bool confirm = false;  // "Conferma…"
+  bool confirm_enabled = false;
+  std::string_view fetch;   // "Scarica immagine" or "Riprova immagine"; empty: none
+  bool view_large = false;  // "Guarda in grande"
+  bool open_folder = false; // "Apri cartella"
+  std::string_view ignore;  // "Ignora" or "Non ignorare"; empty: none
+  bool reject_link = false; // "Rifiutala sul sito eQSL"
+  friend bool operator==(const DetailActionsPlan&, const DetailActionsPlan&) = default;
+};
+// `queued`: the card's key is in the image queue; `fetching`: the worker fetches it now;
+// `image_shown`: the detail loaded and showed its image file.
+DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetching, bool image_shown, bool credentials);
+
+// Sets (or clears) `ignored` on the cards at `rows`; the data version moves and the archive is
+// marked changed even when no flag changed. Rows past the cards are passed over.
+void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool ignored);
+
+// `items` without those that confirm a card whose contact is already in the upload queue, or
+// earlier in the list: a contact is never queued twice.
+std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue);
+
+// The confirm dialog over the to-confirm cards among `rows` not yet queued for upload: opens it
+// (replacing any open list, unticked) when there is at least one; otherwise nothing changes.
+void open_confirm_dialog(App& app, const CoreState& state, const std::vector<std::size_t>& rows,
+                         const std::vector<LogMatch>& log_matches);
+// Opens the dialog over those of `items` not yet queued, when there is at least one.
+void open_confirm_items(App& app, const CoreState& state, std::vector<UploadItem> items);
+
+// Queues the images of `keys` (retry on) and writes how many were queued to the activity log
+// and the status line: "1 cartolina in coda." or "{n} cartoline in coda.".
+std::size_t queue_images_and_report(Locked& state, std::vector<std::string> keys);
+
+// Gives "Scaricala di nuovo": clears the card's image, queues it again (retry on), and moves
+// the data version and marks the archive changed even when its key was already queued.
+void fetch_card_image_again(Locked& state, std::size_t position);
+
+// The path an image click may open: absolute, and an existing regular file whose content
+// starts as a JPEG, PNG or GIF does. None otherwise.
+std::optional<std::filesystem::path> openable_card_image(std::string_view image);
+// The folder "Apri cartella" may open: the parent of `image` when `image` is absolute and the
+// parent is an existing folder.
+std::optional<std::filesystem::path> openable_card_folder(std::string_view image);
+
+}  // namespace quiravel

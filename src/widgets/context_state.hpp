@@ -1,0 +1,30 @@
+#pragma once
+// Internal: what the widgets keep per ImGui context (the registry, key counts, repaint
+// requests). Created on first use; a frame's start rotates it and the context's end frees it.
+
+#include <array>
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "widgets/key_events.hpp"
+#include "widgets/registry.hpp"
+
+namespace quiravel::widgets_detail {
+
+struct KeyCounts {
+  std::array<std::uint16_t, keys::last + 1> presses{};
+  std::array<std::uint16_t, keys::last + 1> ctrl_presses{};
+};
+
+struct ContextState {
+  WidgetRegistry registry;
+  KeyCounts pending;  // counted since the current frame began, for the next one
+  KeyCounts frame;    // this frame's
+  double repaint_after;
+};
+
+// The state of the current context (which must exist).
+ContextState& context_state();
+
+}  // namespace quiravel::widgets_detail

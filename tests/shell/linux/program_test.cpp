@@ -1,0 +1,166 @@
+// The real program under a display (Xvfb in CI): screenshot runs of every page word, the
+// single-instance lock, the icon file and the unwritable targets. Skipped without a display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logo/logo.hpp"
+#include "platform/files.hpp"
+#include "screenshot_check.hpp"
+#include "test_files/temp_dir.hpp"
+
+extern char** environ;
+
+namespace quiravel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string output;  // standard output and error together
+};
+
+// Starts the program with `args`; its standard output and error go to `log`.
+pid_t start(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> argv_text{QUIRAVEL_PROGRAM};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    // The message box writes its line and shows no dialog that would wait for a person.
+    setenv("QUIRAVEL_HEADLESS", "1", 1);
+  }
+  Outcome run(const std::vector<std::string>& args) {
+    const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
+    Outcome r;
+    const pid_t pid = start(args, log);
+    if (pid < 0) return r;
+    r.code = wait_for(pid);
+    r.output = read_whole_file(log).value_or("");
+    return r;
+  }
+  testing::TempDir folder;
+  const fs::path& dir = folder.path();
+  int runs = 0;
+};
+
+class Screenshot : public Program, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(Screenshot, EveryPageWordGivesAPictureOfTheAskedSize) {
+  const ShotCase c = GetParam();
+  const fs::path png = dir / "foto" / (std::string(c.word) + ".png");
+  std::vector<std::string> args{"--esempio", "--lingua", c.language, "--pagina", c.word, "--screenshot", png};
+  if (c.size != nullptr) args.insert(args.end(), {"--misura", c.size});
+  const Outcome r = run(args);
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_screenshot_of(png, c);
+  EXPECT_FALSE(fs::exists(dir / "dati"));  // a screenshot run creates no data folder of its own
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
+                         ::testing::Values(ShotCase{"invio", "it", nullptr, 1280, 800, true},
+                                           ShotCase{"swl", "en", "1100x700", 1100, 700},
+                                           ShotCase{"inbox", "es", "1400x900", 1400, 900},
+                                           ShotCase{"galleria", "it", "500x300", 1000, 600},
+                                           ShotCase{"presentazione", "en", nullptr, 1280, 800},
+                                           ShotCase{"coda", "es", nullptr, 1280, 800},
+                                           ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
+                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
+                         [](const auto& p) { return std::string(p.param.word); });
+
+TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
+  fs::create_directories(dir / "cartella");
+  const Outcome r = run({"--esempio", "--screenshot", (dir / "cartella").string()});
+  EXPECT_EQ(r.code, 1) << r.output;
+}
+
+// Runs `f` with DISPLAY unset, so no window can open.
+template <class F>
+auto without_display(F f) {
+  const std::string saved = std::getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  auto result = f();
+  setenv("DISPLAY", saved.c_str(), 1);
+  return result;
+}
+
+TEST_F(Program, WindowThatCannotOpenSaysSoAndExitsOne) {
+  const Outcome r = without_display([&] { return run({"--dati", (dir / "dati").string(), "--esempio"}); });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("Non riesco ad aprire la finestra: "), std::string::npos) << r.output;
+}
+
+TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
+  const fs::path data = dir / "dati";
+  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt");
+  ASSERT_GT(first, 0);
+  // Wait until the first copy holds the lock.
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    std::this_thread::sleep_for(50ms);
+    const int fd = ::open((data / "aperto.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+    }
+  }
+  ASSERT_TRUE(held);
+
+  // Without a display a window could not open: exit code 0 shows none was tried.
+  const Outcome second = without_display([&] { return run({"--dati", data.string(), "--esempio"}); });
+  EXPECT_EQ(second.code, 0);
+  EXPECT_NE(second.output.find("Il programma è già aperto. Cerca la sua finestra nella barra delle applicazioni."),
+            std::string::npos)
+      << second.output;
+
+  // A termination request closes the first copy's window the normal way.
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_for(first), 0);
+}
+
+TEST_F(Program, IconFileIsWrittenAndTheRestIsNotRead) {
+  const fs::path ico = dir / "icona.ico";
+  const Outcome r = run({"--salva-icona", ico.string(), "--esempio", "--screenshot", (dir / "x.png").string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(read_whole_file(ico).value_or(""), build_icon_file());
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+
+  EXPECT_EQ(run({"--salva-icona", (dir / "manca" / "icona.ico").string()}).code, 1);
+}
+
+}  // namespace
+}  // namespace quiravel

@@ -1,0 +1,206 @@
+// Which toolbar and detail buttons stand, what they read, whether they can be used and what
+// they act on; the image loading of the detail under its caps; what may be opened.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "test_files/temp_dir.hpp"
+#include "test_records/qso.hpp"
+#include "ui/card_actions.hpp"
+#include "ui/detail_image.hpp"
+
+namespace quiravel {
+namespace {
+
+Card card(unsigned minute, bool ignored = false, bool with_image = false) {
+  Card c;
+  c.qso = testing::qso("IK" + std::to_string(minute) + "AA", make_date_time(2024, 5, 1, 10, minute));
+  c.confirm = Status::Unconfirmed;
+  c.ignored = ignored;
+  if (with_image) c.image = "/cards/" + c.qso.call + ".jpg";
+  return c;
+}
+
+// Four cards: 0 and 1 match the log exactly, 2 has its image, 3 is ignored.
+struct Fixture {
+  AccountData data;
+  std::vector<LogMatch> matches;
+  std::vector<std::size_t> visible{3, 2, 1, 0};
+  Fixture() {
+    data.cards = {card(0), card(1), card(2, false, true), card(3, true)};
+    matches = {LogMatch{LogMatchKind::Exact}, LogMatch{LogMatchKind::Exact}, LogMatch{}, LogMatch{}};
+  }
+  KeySet keys(std::initializer_list<std::size_t> rows) const {
+    KeySet k;
+    for (const std::size_t r : rows) k.insert(qso_match_key(data.cards[r].qso));
+    return k;
+  }
+};
+
+TEST(InboxToolbar, ButtonsByPageTicksChipAndCredentials) {
+  const Fixture f;
+  const KeySet none;
+  const KeySet two = f.keys({2, 0});
+  const struct {
+    const char* what;
+    const KeySet& ticked;
+    bool to_confirm_page;
+    std::uint64_t chip;
+    bool credentials;
+    std::optional<ActionButton> confirm;
+    std::vector<std::size_t> confirm_rows;
+    std::optional<std::string> images;
+    std::optional<std::string> ignore;
+    std::vector<std::size_t> export_rows;
+  } cases[] = {
+      {"nothing ticked: the ready ones", none, true, 0, true,
+       ActionButton{"Conferma le pronte (2)…", true, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
+      {"without credentials", none, true, 0, false,
+       ActionButton{"Conferma le pronte (2)…", false, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
+      {"ticked rows", two, true, 0, true, ActionButton{"Conferma 2…", true, ""}, {2, 0}, "Scarica immagini (1)", "Ignora",
+       {2, 0}},
+      {"chip Inviate", none, true, 5, true, std::nullopt, {}, {}, {}, {3, 2, 1, 0}},
+      {"inbox with ticks", two, false, 0, true, std::nullopt, {}, "Scarica immagini (1)", "Ignora", {2, 0}},
+  };
+  for (const auto& c : cases) {
+    const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, c.ticked, f.data.cards}, f.matches, {}, c.credentials,
+                                                     c.to_confirm_page, c.chip);
+    EXPECT_EQ(plan.confirm, c.confirm) << c.what;
+    EXPECT_EQ(plan.confirm_rows, c.confirm_rows) << c.what;
+    EXPECT_EQ(plan.images ? std::optional(plan.images->label) : std::nullopt, c.images) << c.what;
+    EXPECT_EQ(plan.ignore ? std::optional(plan.ignore->label) : std::nullopt, c.ignore) << c.what;
+    EXPECT_EQ(plan.export_rows, c.export_rows) << c.what;
+  }
+}
+
+TEST(InboxToolbar, NoImageToFetchDisablesTheButtonAndAllIgnoredOffersToTakeBack) {
+  const Fixture f;
+  const KeySet ticked = f.keys({3, 2});
+  const std::unordered_set<std::size_t> queued{3};
+  const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, ticked, f.data.cards}, f.matches, queued, true, false, 0);
+  EXPECT_EQ(plan.images, (ActionButton{"Scarica immagini (0)", false, ""}));  // 2 has its image, 3 is queued
+  const KeySet only_ignored = f.keys({3});
+  const auto back = inbox_toolbar_plan({f.visible, only_ignored, f.data.cards}, f.matches, {}, true, false, 0);
+  EXPECT_EQ(back.ignore->label, "Non ignorare");
+  EXPECT_FALSE(back.ignore_sets);
+}
+
+TEST(SwlToolbar, CountsWorkingRowsAndOffersToTakeBackWhenAllAreIgnored) {
+  const Fixture f;
+  const KeySet none;
+  const SwlToolbarPlan all = swl_toolbar_plan({f.visible, none, f.data.cards}, true);
+  EXPECT_EQ(all.confirm, (ActionButton{"Conferma questi (3)…", true, "Invia la tua eQSL di conferma a questi ascoltatori"}));
+  EXPECT_EQ(all.confirm_rows, (std::vector<std::size_t>{2, 1, 0}));
+  EXPECT_EQ(all.ignore->label, "Ignora questi (4)");  // every working row, also the one already ignored
+  EXPECT_TRUE(all.ignore_sets);
+
+  const KeySet ticked = f.keys({3});
+  const SwlToolbarPlan one = swl_toolbar_plan({f.visible, ticked, f.data.cards}, false);
+  EXPECT_FALSE(one.confirm);  // the only working row is ignored
+  EXPECT_EQ(one.ignore->label, "Non ignorare (1)");
+  EXPECT_FALSE(one.ignore_sets);
+
+  const std::vector<std::size_t> empty;
+  EXPECT_FALSE(swl_toolbar_plan({empty, none, f.data.cards}, true).ignore);
+}
+
+TEST(DetailActions, ByCardState) {
+  Card fresh = card(0);
+  Card ignored = card(0, true);
+  Card sent = card(0);
+  sent.sent_at = make_instant(2024, 5, 2);
+  Card failed_fetch = card(0);
+  failed_fetch.image_error = "Immagine non trovata";
+  Card with_file = card(0, false, true);
+  Card sample = card(0);
+  sample.image = "esempio";
+  const struct {
+    const char* what;
+    const Card& c;
+    bool queued, image_shown;
+    DetailActionsPlan want;
+  } cases[] = {
+      {"fresh", fresh, false, false, {true, true, "Scarica immagine", false, false, "Ignora", true}},
+      {"queued", fresh, true, false, {true, true, "", false, false, "Ignora", true}},
+      {"ignored", ignored, false, false, {false, false, "Scarica immagine", false, false, "Non ignorare", true}},
+      {"sent", sent, false, false, {false, false, "Scarica immagine", false, false, "", false}},
+      {"failed fetch", failed_fetch, false, false, {true, true, "Riprova immagine", false, false, "Ignora", true}},
+      {"file shown", with_file, false, true, {true, true, "", true, true, "Ignora", true}},
+      {"file broken", with_file, false, false, {true, true, "", true, false, "Ignora", true}},
+      {"sample", sample, false, true, {true, true, "", true, false, "Ignora", true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail_actions_plan(c.c, c.queued, false, c.image_shown, true), c.want) << c.what;
+  EXPECT_FALSE(detail_actions_plan(fresh, false, false, false, false).confirm_enabled);
+  EXPECT_TRUE(detail_actions_plan(fresh, false, true, false, true).fetch.empty());  // being fetched now
+}
+
+TEST(NotYetQueued, DropsContactsQueuedOrListedBefore) {
+  const auto item = [](std::optional<std::string> key, std::string call) {
+    UploadItem it;
+    it.qso.call = std::move(call);
+    it.key = std::move(key);
+    return it;
+  };
+  const std::deque<PendingUpload> queue{PendingUpload{{}, "A"}, PendingUpload{{}, std::nullopt}};
+  const auto kept = not_yet_queued({item("A", "1"), item("B", "2"), item("B", "3"), item(std::nullopt, "4"),
+                                    item(std::nullopt, "5")},
+                                   queue);
+  std::vector<std::string> calls;
+  for (const UploadItem& it : kept) calls.push_back(it.qso.call);
+  EXPECT_EQ(calls, (std::vector<std::string>{"2", "4", "5"}));  // log contacts sent alone have no key to compare
+}
+
+// A PNG of w x h pixels, as bytes.
+std::string png_bytes(int w, int h) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * 3), 200);
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+      },
+      &out, w, h, 3, pixels.data(), w * 3);
+  return out;
+}
+
+TEST(DetailImageLoad, ShrinksToFitAndRefusesWhatIsNoCardImage) {
+  testing::TempDir dir;
+  const auto write = [&](const char* name, const std::string& bytes) {
+    const auto path = dir.path() / name;
+    EXPECT_TRUE(write_file_synced(path, bytes));
+    return path;
+  };
+  const auto wide = write("wide.png", png_bytes(2000, 1250));
+  const auto small = write("small.png", png_bytes(40, 60));
+  const auto text = write("text.jpg", "not an image at all, only a name that says so");
+  const auto truncated = write("cut.png", png_bytes(40, 60).substr(0, 60));
+
+  const auto big = load_detail_pixels(wide);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->width, 1600u);
+  EXPECT_EQ(big->height, 1000u);
+  EXPECT_EQ(big->pixels.size(), 1600u * 1000u * 4u);
+  const auto kept = load_detail_pixels(small);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->width, 40u);
+  EXPECT_EQ(kept->height, 60u);
+
+  EXPECT_FALSE(load_detail_pixels(text));
+  EXPECT_FALSE(load_detail_pixels(truncated));
+  EXPECT_FALSE(load_detail_pixels(dir.path() / "missing.png"));
+  EXPECT_FALSE(load_detail_pixels(small, {.max_file_bytes = 50}));
+  EXPECT_FALSE(load_detail_pixels(small, {.max_pixels = 40 * 60 - 1}));  // checked before decoding
+
+  // what an image click or "Apri cartella" may open
+  EXPECT_EQ(openable_card_image(small.string()), small);
+  EXPECT_FALSE(openable_card_image(text.string()));
+  EXPECT_FALSE(openable_card_image("small.png"));  // relative
+  EXPECT_FALSE(openable_card_image(dir.path().string()));
+  EXPECT_EQ(openable_card_folder(small.string()), dir.path());
+  EXPECT_FALSE(openable_card_folder((dir.path() / "gone" / "a.png").string()));
+}
+
+}  // namespace
+}  // namespace quiravel
