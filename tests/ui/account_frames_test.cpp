@@ -123,11 +123,14 @@ TEST_F(AccountFrames, SwitchingSavesTheOldAccountThenLoadsTheNewOne) {
 // refused with a message, and goes through once the archive can be written.
 TEST_F(AccountFrames, SwitchIsRefusedWhileTheOldArchiveCannotBeWritten) {
   two_accounts();
+  const auto choose_second = [&] {
+    h.driver.step(2);
+    ASSERT_TRUE(h.driver.click_name("account"));
+    h.driver.step();
+    ASSERT_TRUE(h.driver.click("IK2ABC - Casa"));
+  };
   std::filesystem::create_directories(folder.path() / "archivio-IK2ABC.tmp" / "block");
-  h.driver.step(2);
-  ASSERT_TRUE(h.driver.click_name("account"));
-  h.driver.step();
-  ASSERT_TRUE(h.driver.click("IK2ABC - Casa"));
+  choose_second();
   with_state([](Locked& state) {
     EXPECT_EQ(state->settings.active, 0u);
     EXPECT_EQ(state->account_data->cards.size(), 1u);
@@ -137,10 +140,7 @@ TEST_F(AccountFrames, SwitchIsRefusedWhileTheOldArchiveCannotBeWritten) {
     return 0;
   });
   std::filesystem::remove_all(folder.path() / "archivio-IK2ABC.tmp");
-  h.driver.step(2);
-  ASSERT_TRUE(h.driver.click_name("account"));
-  h.driver.step();
-  ASSERT_TRUE(h.driver.click("IK2ABC - Casa"));
+  choose_second();
   with_state([](Locked& state) {
     EXPECT_EQ(state->settings.active, 1u);
     return 0;
