@@ -1,7 +1,9 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -297,6 +299,9 @@ TEST_F(StateFiles, AFrameReadsWhatItReferencedWhileTheSaveLetsGoOfItsSnapshot) {
 // The window closes while a periodic save is writing a file it will fail to finish: the final
 // save still finds the change marks and writes the data itself.
 TEST_F(StateFiles, TheFinalSaveWritesWhatAFailingPeriodicSaveCouldNot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the write that stops halfway needs a named pipe in the file's place";
+#else
   ::signal(SIGPIPE, SIG_IGN);  // a write into a pipe without a reader fails instead
   write_settings(settings_with({{"N0CALL", ""}}, 0));
   auto shared = start();
@@ -325,6 +330,7 @@ TEST_F(StateFiles, TheFinalSaveWritesWhatAFailingPeriodicSaveCouldNot) {
   Locked st = shared->lock();
   EXPECT_FALSE(st->archive_dirty);
   EXPECT_EQ(count_messages(st, save_failed), 0u);  // the later save succeeded: the old failure is not news
+#endif
 }
 
 // Memory that runs out while the archive is serialised fails the save like a full disk: the

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "country/country_table.hpp"
 #include "demo/demo.hpp"
+#include "test_files/temp_dir.hpp"
 #include "i18n/tr.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
@@ -146,9 +146,8 @@ TEST_F(Demo, InboxRefreshConfirmsSentCardsAndAddsTwo) {
 // Entering saves the user's changes first; it waits for a running job, and it never goes
 // ahead when those changes cannot be written, since leaving reads the archive back from disk.
 TEST(DemoEntry, SavesFirstAndRefusesWhatWouldLoseData) {
-  char pattern[] = "/tmp/qv-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const testing::TempDir folder;
+  const std::filesystem::path& dir = folder.path();
   CoreState start;
   start.data_dir = dir;
   start.settings.accounts = {Account{"N0CALL", ""}};
