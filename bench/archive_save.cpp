@@ -1,7 +1,9 @@
 // Saving the largest account: 50,000 cards, a 200,000-QSO log and a 50,000-key image queue.
-// The figure that matters is how long the shared lock is held, because the window waits for
-// it: a probe thread takes the lock over and over while the worker's periodic save runs and
-// records the longest wait. The save that keeps the lock throughout is measured beside it.
+// The figure that matters is how long the window waits for the shared lock while the worker's
+// periodic save runs: a "window" thread draws a frame every 2 ms (taking the lock) and clicks
+// every fifth frame (an edit of a random card or of the image queue, which must not copy the
+// whole account), and the longest wait of a frame and of a click are recorded. The save that
+// keeps the lock throughout is measured beside it.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "bench_util.hpp"
@@ -21,6 +24,8 @@ namespace {
 
 using namespace quiravel;
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t card_count = 50000;
 
 Qso qso(std::size_t i) {
   Qso q;
@@ -39,8 +44,8 @@ Qso qso(std::size_t i) {
 
 AccountData big_account() {
   AccountData d;
-  d.cards.reserve(50000);
-  for (std::size_t i = 0; i < 50000; ++i) {
+  d.cards.reserve(card_count);
+  for (std::size_t i = 0; i < card_count; ++i) {
     Card& c = d.cards.emplace_back();
     c.qso = qso(i);
     c.ag = i % 2 == 0;
@@ -56,24 +61,56 @@ AccountData big_account() {
   return d;
 }
 
-// The longest time the probe waited for the lock while `work` ran.
+double ms_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+struct Waits {
+  double frame = 0;  // longest wait of a frame for the lock
+  double click = 0;  // longest click: its wait for the lock and its edit
+  double edit = 0;   // longest edit alone, with the lock held
+  std::size_t clicks = 0;
+};
+
+// Runs `work` while a window thread draws frames and clicks; the longest waits it met.
 template <class Work>
-double longest_wait_ms(SharedState& shared, Work&& work) {
+Waits window_waits(SharedState& shared, Work&& work) {
   std::atomic<bool> stop{false};
-  double longest = 0;
-  std::thread probe([&] {
-    while (!stop.load()) {
+  Waits w;
+  std::thread window([&] {
+    std::mt19937_64 rng(7);
+    for (std::size_t frame = 0; !stop.load(); ++frame) {
+      const bool click = frame % 5 == 4;
       const auto t0 = Clock::now();
-      { Locked st = shared.lock(); }
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      longest = std::max(longest, ms);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      {
+        Locked st = shared.lock();
+        const auto t1 = Clock::now();
+        w.frame = std::max(w.frame, ms_between(t0, t1));
+        // The frame reads what it shows, holding references into the data.
+        const std::size_t i = rng() % st->account_data->cards.size();
+        const Card& shown = st->account_data->cards[i];
+        bench::keep(shown.qso.call.size());
+        if (click) {
+          const auto edit_start = Clock::now();
+          AccountData& data = st->account_data.edit();
+          if (frame % 2 == 0) {
+            data.cards[i].ignored = !data.cards[i].ignored;
+          } else {
+            data.queue.push_back(qso_match_key(data.cards[i].qso));
+          }
+          st->data_version += 1;
+          st->archive_dirty = true;
+          const auto edit_end = Clock::now();
+          w.edit = std::max(w.edit, ms_between(edit_start, edit_end));
+          w.click = std::max(w.click, ms_between(t0, edit_end));
+          ++w.clicks;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   work();
   stop = true;
-  probe.join();
-  return longest;
+  window.join();
+  return w;
 }
 
 }  // namespace
@@ -106,16 +143,19 @@ int main() {
     st->archive_dirty = st->settings_dirty = true;
   };
 
-  // The worker's periodic save.
+  // The worker's periodic save, five times, while the window draws and clicks.
   double total = 0;
-  const double wait = longest_wait_ms(shared, [&] {
+  const Waits waits = window_waits(shared, [&] {
     total = bench::best_seconds(5, [&] {
       mark();
       save_dirty_state_outside_lock(shared);
     });
   });
   bench::report("periodic save, whole", total * 1e3, "ms", "(figure)", true);
-  bench::report("periodic save, longest wait for the lock", wait, "ms", "<= 5 ms", wait <= 5.0);
+  std::printf("window: %zu clicks during the saves\n", waits.clicks);
+  bench::report("periodic save, longest wait of a frame for the lock", waits.frame, "ms", "<= 5 ms", waits.frame <= 5.0);
+  bench::report("periodic save, longest edit of a click (lock held)", waits.edit, "ms", "(figure)", true);
+  bench::report("periodic save, longest click (wait and edit)", waits.click, "ms", "<= 5 ms", waits.click <= 5.0);
 
   // The same save with the lock held throughout (account change, exit).
   const double held = bench::best_seconds(5, [&] {
@@ -124,14 +164,6 @@ int main() {
     save_dirty_state(st);
   });
   bench::report("save under the lock (account change, exit)", held * 1e3, "ms", "(figure)", true);
-
-  // A change made while a snapshot is being written pays for one copy of the data.
-  const double copy = bench::best_seconds(3, [&] {
-    Locked st = shared.lock();
-    auto snap = st->account_data.snapshot();
-    st->account_data.edit().last_outbox = make_instant(2025, 3, 2);
-  });
-  bench::report("first change during a save (copy of the data)", copy * 1e3, "ms", "(figure)", true);
 
   {
     Locked st = shared.lock();

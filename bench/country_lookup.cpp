@@ -89,9 +89,9 @@ Generated country_file(std::size_t entities, std::size_t aliases) {
   return g;
 }
 
-std::vector<Card> cards_for(const Generated& g, std::size_t n) {
+CardList cards_for(const Generated& g, std::size_t n) {
   Rng rng;
-  std::vector<Card> cards(n);
+  CardList cards(n);
   for (std::size_t i = 0; i < n; ++i) {
     Qso& q = cards[i].qso;
     switch (i % 10) {
@@ -108,9 +108,9 @@ std::vector<Card> cards_for(const Generated& g, std::size_t n) {
   return cards;
 }
 
-std::vector<LogEntry> log_for(const std::vector<Card>& cards, std::size_t n) {
+LogList log_for(const CardList& cards, std::size_t n) {
   Rng rng;
-  std::vector<LogEntry> log(n);
+  LogList log(n);
   for (std::size_t i = 0; i < n; ++i) {
     log[i].qso.call = i % 4 == 0 ? cards[rng.below(cards.size())].qso.call : "LOG" + std::to_string(i);
     if (i % 2 == 0) log[i].qso.country = "Log country " + std::to_string(i % 300);
@@ -120,8 +120,8 @@ std::vector<LogEntry> log_for(const std::vector<Card>& cards, std::size_t n) {
 
 // The country of every card with the log's map kept, then the whole step after a change of the
 // log: the map made again, then every card.
-void measure(const char* label, const CountryTable& table, const std::vector<Card>& cards,
-             const std::vector<LogEntry>& log) {
+void measure(const char* label, const CountryTable& table, const CardList& cards,
+             const LogList& log) {
   const CallCountryMap map = log_call_countries(log);
   char what[120];
   std::snprintf(what, sizeof what, "%s: %zu cards, the log's map kept", label, cards.size());
@@ -180,8 +180,8 @@ int main() {
               table.names.size(), table.calls.size(), table.prefixes.size());
   bench::report_timing("parse of the generated country file", parse, 1e3, "ms", "(figure)", true);
 
-  const std::vector<Card> cards = cards_for(g, 50000);
-  const std::vector<LogEntry> log = log_for(cards, 200000);
+  const CardList cards = cards_for(g, 50000);
+  const LogList log = log_for(cards, 200000);
   const bench::Timing map = bench::time_runs(15, [&] { bench::keep(log_call_countries(log)); });
   bench::report_timing("call-to-country map of a 200,000-QSO log", map, 1e3, "ms", "(figure)", true);
   measure("generated file", table, cards, log);

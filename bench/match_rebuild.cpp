@@ -116,7 +116,7 @@ struct Generator {
 };
 
 // The plain way: each card against every entry of the log.
-LogMatch plain_log_match(const Card& c, const std::vector<LogEntry>& log) {
+LogMatch plain_log_match(const Card& c, const LogList& log) {
   std::vector<std::size_t> same_call;
   for (std::size_t p = 0; p < log.size(); ++p) {
     if (log[p].qso.call == c.qso.call) same_call.push_back(p);
@@ -124,7 +124,7 @@ LogMatch plain_log_match(const Card& c, const std::vector<LogEntry>& log) {
   return match_card_to_log(c, log, same_call);
 }
 
-SwlMatch plain_swl_match(const Card& c, const std::vector<LogEntry>& log) {
+SwlMatch plain_swl_match(const Card& c, const LogList& log) {
   if (!is_swl_report(c)) return {};
   SwlMatch best{SwlMatchKind::NotOnAir, 0, 0};
   for (std::size_t p = 0; p < log.size(); ++p) {

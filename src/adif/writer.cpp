@@ -44,7 +44,7 @@ void append_contact(std::string& out, const Qso& q, bool with_message, std::stri
   out.append("<EOR>\r\n");
 }
 
-std::string write_cards(const std::vector<Card>& cards, std::span<const std::size_t> rows) {
+std::string write_cards(const CardList& cards, std::span<const std::size_t> rows) {
   std::string out;
   out.reserve(64 + rows.size() * bytes_per_contact);
   append_header(out);
@@ -70,13 +70,13 @@ void write_adif_field(std::string& out, std::string_view name, std::string_view 
   out.push_back(' ');
 }
 
-bool is_log_row_chosen(const KeySet& ticked, const std::vector<LogEntry>& log, std::size_t position) {
+bool is_log_row_chosen(const KeySet& ticked, const LogList& log, std::size_t position) {
   if (position >= log.size()) return false;
   if (ticked.empty()) return true;
   return ticked.contains(qso_match_key(log[position].qso));
 }
 
-std::string write_adif_for_log(const std::vector<LogEntry>& log, std::span<const std::size_t> rows,
+std::string write_adif_for_log(const LogList& log, std::span<const std::size_t> rows,
                                const KeySet& ticked) {
   std::string out;
   out.reserve(64 + rows.size() * bytes_per_contact);
@@ -95,11 +95,11 @@ std::string write_adif_for_upload(std::span<const Qso> contacts, std::string_vie
   return out;
 }
 
-std::string write_adif_for_swl_page(const std::vector<Card>& cards, std::span<const std::size_t> rows) {
+std::string write_adif_for_swl_page(const CardList& cards, std::span<const std::size_t> rows) {
   return write_cards(cards, rows);
 }
 
-std::string write_adif_for_card_page(const std::vector<Card>& cards, std::span<const std::size_t> rows) {
+std::string write_adif_for_card_page(const CardList& cards, std::span<const std::size_t> rows) {
   return write_cards(cards, rows);
 }
 

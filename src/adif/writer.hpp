@@ -19,12 +19,12 @@ void write_adif_field(std::string& out, std::string_view name, std::string_view 
 
 // The export of the log page: the entries at `rows`, in that order, that `is_log_row_chosen`
 // takes (all of them when nothing is ticked). Rows outside the log are skipped.
-std::string write_adif_for_log(const std::vector<LogEntry>& log, std::span<const std::size_t> rows,
+std::string write_adif_for_log(const LogList& log, std::span<const std::size_t> rows,
                                const KeySet& ticked);
 
 // Whether the log row at `position` goes into the export: every row when `ticked` is empty,
 // else the rows whose match key is ticked. A position outside the log is never chosen.
-bool is_log_row_chosen(const KeySet& ticked, const std::vector<LogEntry>& log, std::size_t position);
+bool is_log_row_chosen(const KeySet& ticked, const LogList& log, std::size_t position);
 
 // An upload to the service: the contacts of the batch in order, without messages, each with the
 // account's QTH nickname when it has one.
@@ -32,7 +32,7 @@ std::string write_adif_for_upload(std::span<const Qso> contacts, std::string_vie
 
 // The exports of the SWL page and of the pages of cards to confirm and of the inbox: the cards
 // at `rows`, in that order (rows outside the list are skipped).
-std::string write_adif_for_swl_page(const std::vector<Card>& cards, std::span<const std::size_t> rows);
-std::string write_adif_for_card_page(const std::vector<Card>& cards, std::span<const std::size_t> rows);
+std::string write_adif_for_swl_page(const CardList& cards, std::span<const std::size_t> rows);
+std::string write_adif_for_card_page(const CardList& cards, std::span<const std::size_t> rows);
 
 }  // namespace quiravel

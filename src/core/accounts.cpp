@@ -4,6 +4,7 @@
 #include "core/state_files.hpp"
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel {
 namespace {
@@ -13,6 +14,8 @@ constexpr std::string_view password_not_saved_text =
     "Windows non ha salvato la password: dovrai riscriverla al prossimo avvio.";
 constexpr std::string_view key_taken_text =
     "Un altro account salva i dati con lo stesso nome ({}): cambia il nominativo o il nick.";
+constexpr std::string_view archive_unwritten_text =
+    "Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.";
 
 std::filesystem::path archive_file(const std::filesystem::path& data_dir, std::string_view key) {
   return data_dir / ("archivio-" + std::string(key) + ".json");
@@ -140,11 +143,17 @@ void move_archive(CoreState& st, const Account& before, const Account& after, co
   const auto new_path = archive_file(st.data_dir, new_key);
   std::error_code ec;
   if (std::filesystem::symlink_status(new_path, ec).type() != std::filesystem::file_type::not_found) return;
-  std::filesystem::rename(old_path, new_path, ec);
-  if (!ec) st.storage.protected_paths.erase(old_path);
+  if (replace_file(old_path, new_path)) st.storage.protected_paths.erase(old_path);
 }
 
 }  // namespace
+
+bool save_before_leaving(Locked& state) {
+  save_dirty_state(state);
+  if (!archive_unwritten(*state)) return true;
+  push_log_and_status(state, LogKind::Error, tr(archive_unwritten_text));
+  return false;
+}
 
 AccountSave save_account(Locked& state, std::size_t index, Account account, std::string_view typed_password) {
   CoreState& st = *state;
@@ -157,7 +166,7 @@ AccountSave save_account(Locked& state, std::size_t index, Account account, std:
     return AccountSave::KeyTaken;
   }
 
-  save_dirty_state(state);
+  if (!save_before_leaving(state)) return AccountSave::ArchiveUnwritten;
 
   const bool edit = index < st.settings.accounts.size();
   const bool was_active = edit && index == st.settings.active;
@@ -198,15 +207,17 @@ AccountSave save_account(Locked& state, std::size_t index, Account account, std:
 bool switch_account(Locked& state, std::size_t index) {
   CoreState& st = *state;
   if (st.job_label || index >= st.settings.accounts.size()) return false;
-  save_dirty_state(state);
+  if (!save_before_leaving(state)) return false;
   st.settings.active = index;
   load_account_archive(state);
   st.settings_dirty = true;
   return true;
 }
 
-void reload_from_disk(Locked& state) {
+bool reload_from_disk(Locked& state) {
   CoreState& st = *state;
+  // A running job would store its result into the data read now, or drop it.
+  if (st.job_label) return false;
   Clocks& clocks = *state.services().clocks;
   st.demo_mode = false;
   st.settings = load_settings_file(st.data_dir / settings_file_name, clocks, st.storage);
@@ -217,6 +228,7 @@ void reload_from_disk(Locked& state) {
   st.activity_log.clear();
   st.status_line.reset();
   load_account_archive(state);
+  return true;
 }
 
 }  // namespace quiravel

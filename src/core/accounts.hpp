@@ -41,17 +41,26 @@ enum class AccountSave : std::uint8_t {
   JobRunning,  // refused: a job runs
   BadIndex,    // refused: the index is past the end of the list
   KeyTaken,    // refused: another account has the same key (an error line says so)
+  ArchiveUnwritten,  // refused: the active account's archive could not be saved (an error line says so)
 };
 
+// Saves what is marked changed before the active account's data are replaced (another account,
+// the account form, the sample data). False, with an error line, when the archive could not be
+// written: the caller must then leave the data in place, or the changes would be lost.
+bool save_before_leaving(Locked& state);
+
 // Stores the account form: `index` is the edited account, or the list's length for a new one;
-// an empty `typed_password` keeps the password already stored or held.
+// an empty `typed_password` keeps the password already stored or held. The form's changes
+// reload the archive, so it is refused while the archive cannot be written.
 AccountSave save_account(Locked& state, std::size_t index, Account account, std::string_view typed_password);
 
-// Makes another account active; false (and nothing done) while a job runs or for an index
-// outside the list.
+// Makes another account active; false (and nothing done) while a job runs, for an index
+// outside the list, or when the active account's archive could not be written (an error line
+// says so).
 bool switch_account(Locked& state, std::size_t index);
 
 // Leaves the demo data: settings, pacing state and the active account read again from disk.
-void reload_from_disk(Locked& state);
+// False (and nothing done) while a job runs, whose result would be dropped.
+bool reload_from_disk(Locked& state);
 
 }  // namespace quiravel

@@ -1,89 +1,101 @@
 #pragma once
-// A value shared copy-on-write. Readers see it through a const view; a writer asks for
-// `edit()`, which first copies it while a snapshot is still being read. The account data use
-// it, so a save can serialise a snapshot after releasing the shared lock while the window and
-// the worker go on changing the live value.
+// The active account's data as the shared state holds them, and the snapshots that a save
+// serialises after releasing the shared lock.
 //
-// `get`, `edit` and `snapshot` are called with the lock of the state that holds the value; a
-// snapshot is read and released on any thread, without that lock.
+// The cards, the log and the image queue are chunked lists (model/chunked_list.hpp): a
+// snapshot shares their chunks, and a change made while it lives copies only the chunk it
+// touches. The chunk that was replaced stays alive in the snapshot, so a reference that a
+// frame took into it before its own change stays valid until the frame ends.
+//
+// That is also why a snapshot is let go of under the lock: a chunk that the live data still
+// share with it is dropped there, so the last reference to a buffer the live data point at is
+// never dropped while a frame may be reading it; the chunks that only the snapshot still held
+// are handed back to be freed after the lock is released.
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
+#include "model/records.hpp"
+
 namespace quiravel {
 
-template <class T>
-class CopyOnWrite {
-  struct Box {
-    template <class... A>
-    explicit Box(A&&... a) : value(std::forward<A>(a)...) {}
-    T value;
-    std::atomic<unsigned> readers{0};  // snapshots alive
-  };
+class Locked;
 
+// A read-only view of the account data as they were when it was taken.
+class AccountSnapshot {
  public:
-  // A read-only view that keeps the value as it was taken.
-  class Snapshot {
-   public:
-    Snapshot() = default;
-    Snapshot(Snapshot&& o) noexcept : box_(std::move(o.box_)) {}
-    Snapshot& operator=(Snapshot&& o) noexcept {
-      if (this != &o) {
-        release();
-        box_ = std::move(o.box_);
-      }
-      return *this;
+  AccountSnapshot() = default;
+  AccountSnapshot(AccountSnapshot&& o) noexcept : data_(std::move(o.data_)), held_(std::exchange(o.held_, false)) {}
+  AccountSnapshot& operator=(AccountSnapshot&& o) noexcept {
+    if (this != &o) {
+      keep_if_held();
+      data_ = std::move(o.data_);
+      held_ = std::exchange(o.held_, false);
     }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    ~Snapshot() { release(); }
-
-    explicit operator bool() const noexcept { return box_ != nullptr; }
-    const T& operator*() const noexcept { return box_->value; }
-    const T* operator->() const noexcept { return &box_->value; }
-    // Lets go of the value; a later `edit()` then changes it in place again.
-    void release() noexcept {
-      if (box_) {
-        // Release order: everything this reader did happens before the writer's next change.
-        box_->readers.fetch_sub(1, std::memory_order_release);
-        box_.reset();
-      }
-    }
-
-   private:
-    friend class CopyOnWrite;
-    explicit Snapshot(std::shared_ptr<Box> box) noexcept : box_(std::move(box)) {}
-    std::shared_ptr<Box> box_;
-  };
-
-  CopyOnWrite() : box_(std::make_shared<Box>()) {}
-  CopyOnWrite(T value) : box_(std::make_shared<Box>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
-  CopyOnWrite(const CopyOnWrite& o) : box_(std::make_shared<Box>(o.get())) {}
-  CopyOnWrite& operator=(const CopyOnWrite& o) {
-    if (this != &o) box_ = std::make_shared<Box>(o.get());
     return *this;
   }
-  CopyOnWrite(CopyOnWrite&&) noexcept = default;
-  CopyOnWrite& operator=(CopyOnWrite&&) noexcept = default;
+  AccountSnapshot(const AccountSnapshot&) = delete;
+  AccountSnapshot& operator=(const AccountSnapshot&) = delete;
+  ~AccountSnapshot() { keep_if_held(); }
 
-  const T& get() const noexcept { return box_->value; }
-  const T& operator*() const noexcept { return box_->value; }
-  const T* operator->() const noexcept { return &box_->value; }
+  explicit operator bool() const noexcept { return held_; }
+  const AccountData& operator*() const noexcept { return data_; }
+  const AccountData* operator->() const noexcept { return &data_; }
 
-  // The value to change: a private copy when a snapshot is still reading it.
-  T& edit() {
-    if (box_->readers.load(std::memory_order_acquire) != 0) box_ = std::make_shared<Box>(std::as_const(box_->value));
-    return box_->value;
-  }
-
-  Snapshot snapshot() const {
-    box_->readers.fetch_add(1, std::memory_order_relaxed);
-    return Snapshot(box_);
+  // Lets go of the snapshot; the caller holds the shared state's lock. Returns the chunks that
+  // only the snapshot still held, for the caller to free after releasing the lock. Should the
+  // memory for that list be missing, they are freed here instead.
+  [[nodiscard]] ChunkOrphans release(Locked& /*held*/) noexcept {
+    ChunkOrphans orphans;
+    if (!held_) return orphans;
+    held_ = false;
+    try {
+      data_.cards.let_go(orphans);
+      data_.log.let_go(orphans);
+      data_.queue.let_go(orphans);
+    } catch (...) {
+      data_ = AccountData();
+    }
+    return orphans;
   }
 
  private:
-  std::shared_ptr<Box> box_;
+  friend class LiveAccountData;
+  explicit AccountSnapshot(const AccountData& live)
+      : data_{CardList::share_chunks(live.cards), LogList::share_chunks(live.log), KeyQueue::share_chunks(live.queue),
+              live.last_sync, live.last_outbox},
+        held_(true) {}
+
+  // Never needed by the savers, which let go under the lock. A snapshot dropped without it
+  // cannot know whether a frame still reads a buffer it holds alone: keep the memory.
+  void keep_if_held() noexcept {
+    if (!held_) return;
+    held_ = false;
+    new AccountData(std::move(data_));  // NOLINT(cppcoreguidelines-owning-memory): kept on purpose
+  }
+
+  AccountData data_;
+  bool held_ = false;
+};
+
+// The live account data: read through `->`, changed through `edit()`.
+class LiveAccountData {
+ public:
+  LiveAccountData() = default;
+  LiveAccountData(AccountData data) : data_(std::move(data)) {}  // NOLINT(google-explicit-constructor)
+
+  const AccountData& get() const noexcept { return data_; }
+  const AccountData& operator*() const noexcept { return data_; }
+  const AccountData* operator->() const noexcept { return &data_; }
+
+  // The data to change. A chunk that a snapshot still reads is copied on its first change.
+  AccountData& edit() noexcept { return data_; }
+
+  // A snapshot for a save; taken and let go of with the lock held.
+  AccountSnapshot snapshot(Locked& /*held*/) const { return AccountSnapshot(data_); }
+
+ private:
+  AccountData data_;
 };
 
 }  // namespace quiravel

@@ -16,6 +16,8 @@ std::shared_ptr<const CountryTable> load_country_table(const std::filesystem::pa
 }  // namespace
 
 CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
+  // A safe write that was cut off (a crash, a power cut) left its temporary file behind.
+  remove_leftover_temporaries(data_dir);
   CoreState st;
   st.data_dir = data_dir;
   st.screenshot_mode = screenshot_mode;

@@ -54,6 +54,36 @@ inline constexpr std::size_t activity_log_limit = 200;
 // Seconds the status line stays: 5, or 14 for an error.
 constexpr unsigned status_line_seconds(LogKind kind) noexcept { return kind == LogKind::Error ? 14 : 5; }
 
+// A change mark (`archive_dirty`, `settings_dirty`). Setting it counts a change; a save notes
+// the count it is about to write and, once the write is confirmed, clears the mark only when no
+// change came in meanwhile. So the mark stays set while a save is under way, and after one that
+// failed, and a later save (the final one at exit included) always sees unwritten work.
+class ChangeMark {
+ public:
+  // `= true` counts a change; `= false` drops every change counted so far (the state was
+  // replaced by what is on disk). Returns the value, so `a = b = true` marks both.
+  bool operator=(bool changed) noexcept {  // NOLINT(misc-unconventional-assign-operator)
+    if (changed) {
+      ++changes_;
+    } else {
+      written_ = changes_;
+    }
+    return changed;
+  }
+  explicit operator bool() const noexcept { return changes_ != written_; }
+
+  // The changes counted so far: what a save that starts now covers.
+  std::uint64_t count() const noexcept { return changes_; }
+  // A save that covered `count` changes was written.
+  void written_up_to(std::uint64_t count) noexcept {
+    if (count > written_) written_ = count;
+  }
+
+ private:
+  std::uint64_t changes_ = 0;
+  std::uint64_t written_ = 0;
+};
+
 // What the saving remembers during one run. Not saved.
 struct StorageState {
   // State files that exist but could not be read (or a damaged one that could not be set
@@ -61,6 +91,10 @@ struct StorageState {
   std::set<std::filesystem::path> protected_paths;
   // A save failure was reported and no save has succeeded since: further failures are silent.
   bool failure_reported = false;
+  // Saves are numbered as they start; the outcome of one that started before the last save
+  // whose outcome was recorded is out of date and reported no more.
+  std::uint64_t saves_started = 0;
+  std::uint64_t last_recorded = 0;
 };
 
 using CardCountries = std::vector<std::string>;
@@ -88,7 +122,7 @@ struct CoreState {
   Settings settings;
   Pacer pacer;
   // The active account's data. Read through `->`; change through `edit()`.
-  CopyOnWrite<AccountData> account_data;
+  LiveAccountData account_data;
   std::deque<ActivityEntry> activity_log;  // newest first, at most activity_log_limit
   std::deque<PendingUpload> upload_queue;
   std::optional<std::string> password;     // the active account's, in memory only
@@ -112,8 +146,8 @@ struct CoreState {
   bool screenshot_mode = false;
   bool outbox_requested = false;
   bool login_failed = false;
-  bool archive_dirty = false;
-  bool settings_dirty = false;
+  ChangeMark archive_dirty;
+  ChangeMark settings_dirty;
   bool quit_requested = false;
   bool country_file_requested = false;
   bool keeping_awake = false;

@@ -1,6 +1,8 @@
 #include "core/state_files.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <new>
 
 #include "core/accounts.hpp"
 #include "core/activity.hpp"
@@ -60,12 +62,14 @@ T load_state_file(const std::filesystem::path& path, Clocks& clocks, StorageStat
 
 // What one save writes, decided under the lock.
 struct SavePlan {
-  bool archive_taken = false;   // archive_dirty was set
-  bool settings_taken = false;  // settings_dirty was set
-  std::optional<std::filesystem::path> archive_path;
-  CopyOnWrite<AccountData>::Snapshot archive;
-  std::string archive_bytes;
+  std::uint64_t number = 0;     // the save's place among the saves of this run
+  bool archive_taken = false;   // archive_dirty was set and an account is active
+  std::uint64_t archive_count = 0;
+  std::filesystem::path archive_path;
   bool archive_protected = false;
+  AccountSnapshot archive;      // the save outside the lock serialises this
+  bool settings_taken = false;  // settings_dirty was set
+  std::uint64_t settings_count = 0;
   std::filesystem::path settings_path;
   std::filesystem::path pacer_path;
   std::optional<std::string> settings_bytes;
@@ -83,20 +87,27 @@ struct SaveOutcome {
 
 bool is_protected(const CoreState& st, const std::filesystem::path& p) { return st.storage.protected_paths.count(p) != 0; }
 
-// Takes the change marks and what must be written; the settings are small and serialised here.
-SavePlan plan_save(CoreState& st) {
+#ifdef QUIRAVEL_TEST_HOOKS
+std::atomic<int> injected_serialisation_failures{0};
+
+bool take_injected_failure() noexcept {
+  int left = injected_serialisation_failures.load();
+  while (left > 0 && !injected_serialisation_failures.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
+#endif
+
+// Notes the change marks and what must be written, without clearing them; the settings are
+// small and serialised here. With `snapshot` the archive is taken as a snapshot for a save that
+// serialises it after releasing the lock.
+SavePlan plan_save(Locked& state, bool snapshot) {
+  CoreState& st = *state;
   SavePlan plan;
   if (st.demo_mode || st.screenshot_mode) return plan;
-  plan.archive_taken = std::exchange(st.archive_dirty, false);
-  if (plan.archive_taken) {
-    plan.archive_path = archive_path(st);
-    if (plan.archive_path) {
-      plan.archive = st.account_data.snapshot();
-      plan.archive_protected = is_protected(st, *plan.archive_path);
-    }
-  }
-  plan.settings_taken = std::exchange(st.settings_dirty, false);
-  if (plan.settings_taken) {
+  if (st.settings_dirty) {
+    plan.settings_taken = true;
+    plan.settings_count = st.settings_dirty.count();
     plan.settings_path = st.data_dir / settings_file_name;
     plan.pacer_path = st.data_dir / pacer_file_name;
     plan.settings_bytes = settings_to_json(st.settings);
@@ -104,25 +115,55 @@ SavePlan plan_save(CoreState& st) {
     plan.settings_protected = is_protected(st, plan.settings_path);
     plan.pacer_protected = is_protected(st, plan.pacer_path);
   }
+  if (st.archive_dirty) {
+    if (auto path = archive_path(st)) {
+      plan.archive_taken = true;
+      plan.archive_count = st.archive_dirty.count();
+      plan.archive_path = std::move(*path);
+      plan.archive_protected = is_protected(st, plan.archive_path);
+      if (snapshot && !plan.archive_protected) plan.archive = st.account_data.snapshot(state);
+    } else {
+      st.archive_dirty = false;  // no account is active: there is no archive to write
+    }
+  }
+  if (!plan.empty()) plan.number = ++st.storage.saves_started;
   return plan;
 }
 
-// Serialises the archive snapshot and lets go of it; needs no lock.
-void serialise_archive(SavePlan& plan) {
-  if (!plan.archive) return;
-  if (!plan.archive_protected) plan.archive_bytes = account_data_to_json(*plan.archive);
-  plan.archive.release();
+// A safe write that reports every failure, memory running out included, as false.
+bool write_quietly(const std::filesystem::path& path, const FileProducer& produce) noexcept {
+  try {
+    return static_cast<bool>(write_file_atomically(path, produce));
+  } catch (...) {
+    return false;
+  }
 }
 
-bool write_one(const std::filesystem::path& path, std::string_view bytes, bool is_protected_path) {
-  if (is_protected_path) return false;
-  return static_cast<bool>(write_file_atomically(path, bytes));
+// Serialises the archive straight into its file, a piece at a time: a large archive never
+// sits in memory as one text.
+bool write_archive(const std::filesystem::path& path, const AccountData& data) noexcept {
+  return write_quietly(path, [&data](const PieceSink& put) {
+#ifdef QUIRAVEL_TEST_HOOKS
+    if (take_injected_failure()) {
+      write_account_data_json(data, [](std::string_view) -> bool { throw std::bad_alloc(); });
+    }
+#endif
+    write_account_data_json(data, put);
+  });
 }
 
-// Writes the files; needs no lock, but the save mutex.
-SaveOutcome write_plan(const SavePlan& plan) {
+bool write_one(const std::filesystem::path& path, std::string_view bytes, bool is_protected_path) noexcept {
+  return !is_protected_path && write_quietly(path, [bytes](const PieceSink& put) { put(bytes); });
+}
+
+// Writes the files, the archive from `live` (with the lock held throughout), else from the
+// snapshot; needs the save mutex, not the lock.
+SaveOutcome write_plan(const SavePlan& plan, const AccountData* live) noexcept {
   SaveOutcome out;
-  if (plan.archive_path) out.archive_failed = !write_one(*plan.archive_path, plan.archive_bytes, plan.archive_protected);
+  if (plan.archive_taken) {
+    const AccountData* data = live != nullptr ? live : (plan.archive ? &*plan.archive : nullptr);
+    out.archive_failed = plan.archive_protected || data == nullptr || !write_archive(plan.archive_path, *data);
+  }
   if (plan.settings_taken) {
     // One failure does not stop the other file.
     const bool settings_ok =
@@ -133,12 +174,15 @@ SaveOutcome write_plan(const SavePlan& plan) {
   return out;
 }
 
-// Records the outcome under the lock: marks of failed files set again, one report per run of
-// failures.
-void finish_save(Locked& state, const SaveOutcome& out) {
+// Records the outcome under the lock: the marks of the files written are cleared for the
+// changes the save covered; one report per run of failures, none for a save that an
+// overtaking save has already reported on.
+void finish_save(Locked& state, const SavePlan& plan, const SaveOutcome& out) {
   CoreState& st = *state;
-  if (out.archive_failed) st.archive_dirty = true;
-  if (out.settings_failed) st.settings_dirty = true;
+  if (plan.archive_taken && !out.archive_failed) st.archive_dirty.written_up_to(plan.archive_count);
+  if (plan.settings_taken && !out.settings_failed) st.settings_dirty.written_up_to(plan.settings_count);
+  if (plan.number < st.storage.last_recorded) return;
+  st.storage.last_recorded = plan.number;
   if (out.archive_failed || out.settings_failed) {
     if (!st.storage.failure_reported) {
       st.storage.failure_reported = true;
@@ -147,6 +191,16 @@ void finish_save(Locked& state, const SaveOutcome& out) {
   } else {
     st.storage.failure_reported = false;
   }
+}
+
+// One of the program's own temporary names in the data folder.
+bool is_leftover_temporary(const std::filesystem::path& name) {
+  if (name.extension() != ".tmp") return false;
+  const std::string stem = name.stem().string();
+  for (const std::string_view file : {settings_file_name, pacer_file_name, country_file_name}) {
+    if (std::filesystem::path(file).stem() == stem) return true;
+  }
+  return stem.starts_with("archivio-");
 }
 
 }  // namespace
@@ -164,14 +218,42 @@ std::filesystem::path damaged_path(const std::filesystem::path& target, std::int
 }
 
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_atomically(path, [bytes](const PieceSink& put) { put(bytes); });
+}
+
+expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return unexpected(ec);
   }
   const auto tmp = temporary_path(path);
-  if (auto written = write_file_synced(tmp, bytes); !written) return written;
-  return replace_file(tmp, path);
+  // Partial bytes must not fill a disk that is already full. Should the move itself have
+  // happened (only the flush failed), nothing is left to remove.
+  const auto remove_tmp = [&tmp] {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+  };
+  expected<void, std::error_code> done;
+  try {
+    done = write_file_synced(tmp, produce);
+  } catch (...) {
+    remove_tmp();
+    throw;
+  }
+  if (done) done = replace_file(tmp, path);
+  if (!done) remove_tmp();
+  return done;
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (is_leftover_temporary(it->path().filename()) && it->is_regular_file(ignored)) {
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 Settings load_settings_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage) {
@@ -187,37 +269,41 @@ AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks,
 }
 
 void save_dirty_state(Locked& state) {
-  SavePlan plan = plan_save(*state);
-  if (plan.empty()) {
-    // The worker's periodic save may have taken the marks and still be writing outside the
-    // lock: wait for its files, so a caller that ends the process next loses nothing.
-    const std::lock_guard saving(SaveGate::of(state.shared()));
-    return;
-  }
-  SaveOutcome out;
-  {
-    const std::lock_guard saving(SaveGate::of(state.shared()));
-    serialise_archive(plan);
-    out = write_plan(plan);
-  }
-  finish_save(state, out);
+  SavePlan plan = plan_save(state, false);
+  // Taken even with nothing to write: a save running on another thread finishes its files
+  // first, so a caller that ends the process next leaves no file half-written.
+  const std::lock_guard saving(SaveGate::of(state.shared()));
+  if (plan.empty()) return;
+  // The lock is held throughout, so the live data cannot change while they are serialised.
+  const SaveOutcome out = write_plan(plan, &state->account_data.get());
+  finish_save(state, plan, out);
 }
 
 void save_dirty_state_outside_lock(SharedState& shared) {
-  SavePlan plan;
   std::unique_lock<std::mutex> saving;
-  {
+  SavePlan plan = [&] {
     Locked state = shared.lock();
-    plan = plan_save(*state);
-    if (plan.empty()) return;
+    SavePlan taken = plan_save(state, true);
     // Taken before the lock is let go, so a save that starts later also writes later.
-    saving = std::unique_lock(SaveGate::of(shared));
-  }
-  serialise_archive(plan);
-  const SaveOutcome out = write_plan(plan);
+    if (!taken.empty()) saving = std::unique_lock(SaveGate::of(shared));
+    return taken;
+  }();
+  if (plan.empty()) return;
+  const SaveOutcome out = write_plan(plan, nullptr);
   saving.unlock();
+  // Declared before the lock, so what only the snapshot held is freed after it is released.
+  ChunkOrphans orphans;
   Locked state = shared.lock();
-  finish_save(state, out);
+  orphans = plan.archive.release(state);
+  finish_save(state, plan, out);
 }
+
+bool archive_unwritten(const CoreState& state) noexcept {
+  return !state.demo_mode && !state.screenshot_mode && static_cast<bool>(state.archive_dirty);
+}
+
+#ifdef QUIRAVEL_TEST_HOOKS
+void fail_next_archive_serialisations(int count) { injected_serialisation_failures.store(count); }
+#endif
 
 }  // namespace quiravel

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/shared_state.hpp"
+#include "platform/files.hpp"
 #include "util/expected.hpp"
 
 namespace quiravel {
@@ -26,9 +27,16 @@ std::filesystem::path temporary_path(const std::filesystem::path& target);
 std::filesystem::path damaged_path(const std::filesystem::path& target, std::int64_t unix_seconds);
 
 // The safe write: folders created as needed, the bytes written whole to the temporary name and
-// flushed to the disk, then moved over the target. Safe to call without the lock (card images,
-// the country file).
+// flushed to the disk, then moved over the target and the folder flushed. A write that fails
+// removes its temporary file. Safe to call without the lock (card images, the country file).
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for bytes made while they are written (see write_file_synced); when `produce`
+// throws, the temporary file is removed and the exception thrown on.
+expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce);
+
+// Removes the temporary files that an interrupted safe write of a state file, an archive or
+// the country file left in the data folder. Called at start, before anything is written.
+void remove_leftover_temporaries(const std::filesystem::path& data_dir);
 
 // Reading a state file. Missing: the defaults. Present but unreadable (after a few short
 // retries): the defaults, and the path is protected for this run. Unparsable: set aside under
@@ -39,14 +47,27 @@ Pacer load_pacer_file(const std::filesystem::path& path, Clocks& clocks, Storage
 AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
 
 // Writes what is marked changed (nothing in demo or screenshot mode), all under the held lock.
-// A file that fails keeps its change mark, so the next save tries again; the first failure of
-// a run of failures is reported with one error line, later ones are silent until a save
-// succeeds. Waits for a save running on another thread to finish.
+// A change mark is cleared only once its file was written and only for the changes the write
+// covered, so a failed save, or one that ran out of memory, leaves it set for the next save
+// to write. The first failure of a run of failures is reported with one error line, later ones
+// are silent until a save succeeds. Saves write in the order they started: this one waits for
+// a save running on another thread, and writes after it.
 void save_dirty_state(Locked& state);
 
 // The same for the worker's periodic save, called without the lock: the lock is held only to
-// take the change marks and a snapshot of the data, and again to record the outcome; the
-// account archive is serialised and every file written after releasing it.
+// note the change marks and take a snapshot of the data, and again to let go of the snapshot
+// and record the outcome; the archive is serialised and every file written in between.
 void save_dirty_state_outside_lock(SharedState& shared);
+
+// True when the active account's archive holds changes that a save could not write (in demo
+// and screenshot runs nothing is written, so nothing counts as unwritten). Anything that would
+// put other data in its place must then refuse, or the changes would be lost.
+bool archive_unwritten(const CoreState& state) noexcept;
+
+#ifdef QUIRAVEL_TEST_HOOKS
+// Test builds only: the next `count` serialisations of an archive by a save fail as if memory
+// ran out.
+void fail_next_archive_serialisations(int count);
+#endif
 
 }  // namespace quiravel

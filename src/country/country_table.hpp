@@ -69,7 +69,7 @@ class CallCountryMap {
   bool empty() const noexcept;
 
  private:
-  friend CallCountryMap log_call_countries(const std::vector<LogEntry>& log);
+  friend CallCountryMap log_call_countries(const LogList& log);
 
   struct Slot {
     std::uint32_t tag = 0;   // 0: empty; otherwise high bits of the call's hash, never 0
@@ -100,7 +100,7 @@ class CallCountryMap {
 
 // The map of the user's log: for each entry with a country, its call as stored; a later entry
 // replaces an earlier one.
-CallCountryMap log_call_countries(const std::vector<LogEntry>& log);
+CallCountryMap log_call_countries(const LogList& log);
 
 // The country of one card: the table's answer for its call, else the log's country for the
 // call, else the card's own. `scratch` is a buffer reused between calls; the result points into
@@ -111,14 +111,14 @@ std::string_view card_country(const Card& card, const CountryTable* table, const
 // The same in two steps, so that the log's map can be made while the first runs: the table's
 // answer for each card (null where it has none, or without a table), then every card's
 // country from those answers, the log's map and the card's own country.
-std::vector<const std::string*> table_answers(const std::vector<Card>& cards, const CountryTable* table);
-std::vector<std::string> card_countries_from(const std::vector<Card>& cards,
+std::vector<const std::string*> table_answers(const CardList& cards, const CountryTable* table);
+std::vector<std::string> card_countries_from(const CardList& cards,
                                              const std::vector<const std::string*>& answers,
                                              const CallCountryMap& log_countries);
 
 // The country of every card, in card order. `table` may be null (no country file). A large
 // card list is split over a few short-lived threads.
-std::vector<std::string> lookup_card_countries(const std::vector<Card>& cards, const CountryTable* table,
+std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries);
 
 }  // namespace quiravel

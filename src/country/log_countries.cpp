@@ -101,7 +101,7 @@ std::optional<std::string_view> CallCountryMap::find(std::string_view call) cons
   return std::nullopt;
 }
 
-CallCountryMap log_call_countries(const std::vector<LogEntry>& log) {
+CallCountryMap log_call_countries(const LogList& log) {
   // A large log is mapped in stretches on a few threads, each stretch into its own part.
   CallCountryMap map;
   map.parts_.resize(range_count(log.size(), log_entries_per_thread));

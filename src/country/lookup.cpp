@@ -93,7 +93,7 @@ std::string_view card_country(const Card& card, const CountryTable* table, const
   return country_after_table(card, answer, log_countries);
 }
 
-std::vector<const std::string*> table_answers(const std::vector<Card>& cards, const CountryTable* table) {
+std::vector<const std::string*> table_answers(const CardList& cards, const CountryTable* table) {
   std::vector<const std::string*> out(cards.size(), nullptr);
   if (table == nullptr) return out;
   // Each card's answer is a few hash probes; a large list keeps several cores busy with them.
@@ -107,7 +107,7 @@ std::vector<const std::string*> table_answers(const std::vector<Card>& cards, co
   return out;
 }
 
-std::vector<std::string> card_countries_from(const std::vector<Card>& cards,
+std::vector<std::string> card_countries_from(const CardList& cards,
                                              const std::vector<const std::string*>& answers,
                                              const CallCountryMap& log_countries) {
   std::vector<std::string> out(cards.size());
@@ -120,7 +120,7 @@ std::vector<std::string> card_countries_from(const std::vector<Card>& cards,
   return out;
 }
 
-std::vector<std::string> lookup_card_countries(const std::vector<Card>& cards, const CountryTable* table,
+std::vector<std::string> lookup_card_countries(const CardList& cards, const CountryTable* table,
                                                const CallCountryMap& log_countries) {
   return card_countries_from(cards, table_answers(cards, table), log_countries);
 }

@@ -40,7 +40,7 @@ std::vector<Instant> sample_pace_stamps(Instant now, std::size_t count) {
   return stamps;
 }
 
-std::vector<std::string> keys_without_image(const std::vector<Card>& cards) {
+std::vector<std::string> keys_without_image(const CardList& cards) {
   std::vector<std::string> keys;
   for (const Card& c : cards) {
     if (!c.image) keys.push_back(qso_match_key(c.qso));
@@ -122,6 +122,13 @@ void open_sample_data(Locked& state, Instant now) {
 
   queue_images(state, std::move(keys), true);
   push_log_and_status(state, LogKind::Info, tr("Stai guardando dati di esempio: nessuna richiesta parte verso eQSL."));
+}
+
+DemoEntry enter_sample_data(Locked& state, Instant now) {
+  if (state->job_label) return DemoEntry::JobRunning;
+  if (!save_before_leaving(state)) return DemoEntry::ArchiveUnwritten;
+  open_sample_data(state, now);
+  return DemoEntry::Opened;
 }
 
 void refresh_sample_inbox(Locked& state, Instant now) {

@@ -38,12 +38,23 @@ Qso demo_qso(std::uint64_t n, DateTime base);
 std::vector<Instant> sample_pace_stamps(Instant now, std::size_t count);
 
 // The match keys of the cards without an image, in card order.
-std::vector<std::string> keys_without_image(const std::vector<Card>& cards);
+std::vector<std::string> keys_without_image(const CardList& cards);
 
 // Replaces the active account's data with the sample set made for `now`, turns the demo on,
 // resets the pacing state to a recent history and queues the first nine images. The data
 // version always moves.
 void open_sample_data(Locked& state, Instant now);
+
+enum class DemoEntry : std::uint8_t {
+  Opened,
+  JobRunning,        // refused: the running job's result would be dropped
+  ArchiveUnwritten,  // refused: the active account's archive could not be saved (an error line says so)
+};
+
+// Enters the sample data the way the settings page and the start option do: saves what is
+// marked changed, then opens the set. Refused while a job runs, and when the active account's
+// archive could not be written (leaving the sample data reads it back from disk).
+DemoEntry enter_sample_data(Locked& state, Instant now);
 
 // The simulated inbox sync: sent confirmations count as confirmed and two new cards arrive.
 void refresh_sample_inbox(Locked& state, Instant now);

@@ -1312,6 +1312,9 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Elenco dei paesi scaricato ma non salvato sul disco: varrà fino alla chiusura del programma.",
      "Country list downloaded but not saved to disk: it will only be used until the program is closed.",
      "Lista de países descargada pero no guardada en el disco: solo servirá hasta que cierres el programa."},
+    {"Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.",
+     "I cannot leave this data: the archive does not save to disk. Check the free space and try again.",
+     "No puedo dejar estos datos: el archivo no se guarda en el disco. Revisa el espacio libre e inténtalo de nuevo."},
     // Refusals of the pending file actions: a log too large to import, memory running out, no
     // file dialog on this desktop.
     {"Quel file è troppo grande per un log ADIF (al massimo {} MB).",

@@ -9,7 +9,7 @@
 
 namespace quiravel {
 
-std::vector<std::size_t> image_queue_candidates(const std::vector<Card>& cards, const Filter& filter,
+std::vector<std::size_t> image_queue_candidates(const CardList& cards, const Filter& filter,
                                                 const CardCountries& countries) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -30,7 +30,7 @@ std::vector<std::size_t> download_candidates(Locked& state) {
   if (cache.countries == countries && cache.data_version == st.data_version && cache.filter == st.settings.filter) {
     return cache.positions;
   }
-  const std::vector<Card>& cards = st.account_data->cards;
+  const CardList& cards = st.account_data->cards;
   std::vector<std::size_t> out = image_queue_candidates(cards, st.settings.filter, *countries);
   if (st.settings.filter.oldest_first) {
     std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return cards[a].qso.when < cards[b].qso.when; });

@@ -2,7 +2,7 @@
 
 namespace quiravel {
 
-KeyMap first_card_positions(const std::vector<Card>& cards, const KeySet* wanted) {
+KeyMap first_card_positions(const CardList& cards, const KeySet* wanted) {
   KeyMap index;
   if (wanted != nullptr && wanted->empty()) return index;
   index.reserve(wanted != nullptr ? wanted->size() : cards.size());

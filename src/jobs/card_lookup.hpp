@@ -11,6 +11,6 @@ namespace quiravel {
 
 // Key to the position of the first card with that key (the card `find_card_by_key` finds);
 // with `wanted`, only the keys it holds.
-KeyMap first_card_positions(const std::vector<Card>& cards, const KeySet* wanted = nullptr);
+KeyMap first_card_positions(const CardList& cards, const KeySet* wanted = nullptr);
 
 }  // namespace quiravel

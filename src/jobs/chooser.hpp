@@ -37,7 +37,7 @@ std::vector<std::size_t> download_candidates(Locked& state);
 // The filtering step of `download_candidates`: ascending positions of the cards without image
 // and image error, not Gone, that pass the filter with their country (`countries` in card
 // order; a missing entry reads as an empty country).
-std::vector<std::size_t> image_queue_candidates(const std::vector<Card>& cards, const Filter& filter,
+std::vector<std::size_t> image_queue_candidates(const CardList& cards, const Filter& filter,
                                                 const CardCountries& countries);
 
 // During an automatic run with an empty queue: queues up to 20 more candidates and sets

@@ -72,10 +72,12 @@ void count_failure(Pacer& pacer) {
 // the job ran; it leaves it only now.
 enum class Requeue : std::uint8_t { Done, Front, Back };
 
-void place_key(std::deque<std::string>& queue, const std::string& key, Requeue where) {
-  if (!queue.empty() && queue.front() == key) {
+void place_key(KeyQueue& queue, const std::string& key, Requeue where) {
+  // Looked for through a const view: only the chunk that changes is made the queue's own.
+  const KeyQueue& seen = queue;
+  if (!seen.empty() && seen.front() == key) {
     queue.pop_front();
-  } else if (const auto it = std::find(queue.begin(), queue.end(), key); it != queue.end()) {
+  } else if (const auto it = std::find(seen.begin(), seen.end(), key); it != seen.end()) {
     queue.erase(it);
   }
   if (where == Requeue::Front) queue.push_front(key);

@@ -45,7 +45,7 @@ std::vector<InboxItem> read_inbox_items(std::string_view bytes) {
   return items;
 }
 
-InboxMerger::InboxMerger(std::vector<Card>& cards) : cards_(cards), index_(card_key_index(cards)) {}
+InboxMerger::InboxMerger(CardList& cards) : cards_(cards), index_(card_key_index(cards)) {}
 
 void InboxMerger::add(InboxItem item) {
   std::string key = qso_match_key(item.qso);
@@ -67,13 +67,13 @@ void InboxMerger::add(InboxItem item) {
   if (card->confirm == Status::Gone) card->confirm = Status::Unknown;
 }
 
-InboxMerge merge_inbox_items(std::vector<Card>& cards, std::vector<InboxItem> items) {
+InboxMerge merge_inbox_items(CardList& cards, std::vector<InboxItem> items) {
   InboxMerger merger(cards);
   for (InboxItem& item : items) merger.add(std::move(item));
   return std::move(merger).finish();
 }
 
-InboxMerge merge_inbox_records(std::vector<Card>& cards, const std::vector<AdifRecord>& answer) {
+InboxMerge merge_inbox_records(CardList& cards, const std::vector<AdifRecord>& answer) {
   InboxMerger merger(cards);
   for (const AdifRecord& record : answer) {
     if (std::optional<InboxItem> item = inbox_item_from_adif(record)) merger.add(std::move(*item));
@@ -81,7 +81,7 @@ InboxMerge merge_inbox_records(std::vector<Card>& cards, const std::vector<AdifR
   return std::move(merger).finish();
 }
 
-std::vector<std::string> apply_unconfirmed_list(std::vector<Card>& cards, const KeySet& unconfirmed) {
+std::vector<std::string> apply_unconfirmed_list(CardList& cards, const KeySet& unconfirmed) {
   std::vector<std::string> to_check;
   std::string key;
   for (Card& card : cards) {
@@ -98,7 +98,7 @@ std::vector<std::string> apply_unconfirmed_list(std::vector<Card>& cards, const 
   return to_check;
 }
 
-void resolve_unconfirmed_checks(std::vector<Card>& cards, const std::vector<std::string>& to_check,
+void resolve_unconfirmed_checks(CardList& cards, const std::vector<std::string>& to_check,
                                 const KeySet& answers) {
   if (to_check.empty()) return;
   const KeySet checked(to_check.begin(), to_check.end());
@@ -117,7 +117,7 @@ void resolve_unconfirmed_checks(std::vector<Card>& cards, const std::vector<std:
   }
 }
 
-std::optional<std::size_t> find_card_by_key(const std::vector<Card>& cards, std::string_view key, std::size_t from) {
+std::optional<std::size_t> find_card_by_key(const CardList& cards, std::string_view key, std::size_t from) {
   std::string k;
   for (std::size_t i = from; i < cards.size(); ++i) {
     k.clear();

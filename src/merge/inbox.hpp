@@ -43,34 +43,34 @@ std::vector<InboxItem> read_inbox_items(std::string_view bytes);
 // item finds the card an earlier one appended.
 class InboxMerger {
  public:
-  explicit InboxMerger(std::vector<Card>& cards);
+  explicit InboxMerger(CardList& cards);
   void add(InboxItem item);
   InboxMerge finish() && { return std::move(result_); }
 
  private:
-  std::vector<Card>& cards_;
+  CardList& cards_;
   KeyMap index_;
   InboxMerge result_;
 };
 
 // A known card takes the item's contact and flags (and its date when it has one); a `Gone`
 // card becomes `Unknown`; an unknown key appends a new `Unknown` card.
-InboxMerge merge_inbox_items(std::vector<Card>& cards, std::vector<InboxItem> items);
-InboxMerge merge_inbox_records(std::vector<Card>& cards, const std::vector<AdifRecord>& answer);
+InboxMerge merge_inbox_items(CardList& cards, std::vector<InboxItem> items);
+InboxMerge merge_inbox_records(CardList& cards, const std::vector<AdifRecord>& answer);
 
 // Applies the service's list of cards still to confirm: listed cards become `Unconfirmed`,
 // unlisted `Unknown` cards become `Confirmed`; returns the keys of the unlisted `Unconfirmed`
 // cards, in card order, for a check against the other answers.
-std::vector<std::string> apply_unconfirmed_list(std::vector<Card>& cards, const KeySet& unconfirmed);
+std::vector<std::string> apply_unconfirmed_list(CardList& cards, const KeySet& unconfirmed);
 
 // Settles the checked cards: found in `answers` they become `Confirmed` with an empty note,
 // otherwise `Gone` with the note kept; `sent_at` is cleared either way.
-void resolve_unconfirmed_checks(std::vector<Card>& cards, const std::vector<std::string>& to_check,
+void resolve_unconfirmed_checks(CardList& cards, const std::vector<std::string>& to_check,
                                 const KeySet& answers);
 
 // The position of the first card at or after `from` whose match key is `key`. Linear: one key
 // per card, for single look-ups.
-std::optional<std::size_t> find_card_by_key(const std::vector<Card>& cards, std::string_view key,
+std::optional<std::size_t> find_card_by_key(const CardList& cards, std::string_view key,
                                             std::size_t from = 0);
 
 }  // namespace quiravel

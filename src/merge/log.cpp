@@ -93,7 +93,7 @@ class ContactKeys {
 // For each distinct key of the contacts, the position of the last log entry with that key, or
 // none. A large log is read in stretches on a few threads; the stretches' finds are applied in
 // log order, so the last entry still wins.
-std::vector<std::size_t> log_positions(const std::vector<LogEntry>& log, const ContactKeys& keys) {
+std::vector<std::size_t> log_positions(const LogList& log, const ContactKeys& keys) {
   std::vector<std::size_t> target(keys.distinct(), none);
   if (log.empty() || keys.distinct() == 0) return target;
   struct Find {
@@ -132,7 +132,7 @@ void fill(LogEntry& e, Contact&& q, bool in_outbox) {
 
 // Merges the contacts in order into `log`, whose entries `target` points at; a contact whose key
 // is new is appended (moved, or copied when `copy`) and later ones with its key fill it.
-std::size_t merge_in_order(std::vector<LogEntry>& log, const ContactKeys& keys, std::vector<std::size_t>& target,
+std::size_t merge_in_order(LogList& log, const ContactKeys& keys, std::vector<std::size_t>& target,
                            QsoBatches& batches, bool in_outbox, bool copy) {
   std::size_t fresh = 0;
   for (const std::size_t t : target) fresh += t == none ? 1 : 0;
@@ -187,25 +187,25 @@ std::size_t merge_log_records(AccountData& data, const std::vector<AdifRecord>& 
   return merge_log_qsos(data, std::move(qsos), in_outbox);
 }
 
-PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox) {
+PreparedLogMerge prepare_log_merge(const LogList& log, std::vector<Qso> qsos, bool in_outbox) {
   return prepare_log_merge(log, one_batch(std::move(qsos)), in_outbox);
 }
 
-PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox) {
+PreparedLogMerge prepare_log_merge(const LogList& log, QsoBatches batches, bool in_outbox) {
   PreparedLogMerge merge;
   merge.contacts_ = std::move(batches);
   const ContactKeys keys(merge.contacts_);
   std::vector<std::size_t> target = log_positions(log, keys);
   std::size_t fresh = 0;
   for (const std::size_t t : target) fresh += t == none ? 1 : 0;
+  merge.merged_ = log;
   merge.merged_.reserve(log.size() + fresh);
-  merge.merged_.insert(merge.merged_.end(), log.begin(), log.end());
   merge.appended_ = merge_in_order(merge.merged_, keys, target, merge.contacts_, in_outbox, true);
   return merge;
 }
 
-std::vector<LogEntry> apply_log_merge(std::vector<LogEntry>& log, PreparedLogMerge&& merge) {
-  std::vector<LogEntry> old = std::exchange(log, std::move(merge.merged_));
+LogList apply_log_merge(LogList& log, PreparedLogMerge&& merge) {
+  LogList old = std::exchange(log, std::move(merge.merged_));
   merge.appended_ = 0;
   return old;
 }

@@ -40,21 +40,21 @@ class PreparedLogMerge {
   QsoBatches take_contacts() && { return std::move(contacts_); }
 
  private:
-  friend PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox);
-  friend std::vector<LogEntry> apply_log_merge(std::vector<LogEntry>& log, PreparedLogMerge&& merge);
+  friend PreparedLogMerge prepare_log_merge(const LogList& log, QsoBatches batches, bool in_outbox);
+  friend LogList apply_log_merge(LogList& log, PreparedLogMerge&& merge);
 
-  std::vector<LogEntry> merged_;
+  LogList merged_;
   QsoBatches contacts_;
   std::size_t appended_ = 0;
 };
 
 // Works out the merge of `qsos` (or of the lists of a large import) into a copy of `log`; the
 // log itself is only read.
-PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox);
-PreparedLogMerge prepare_log_merge(const std::vector<LogEntry>& log, QsoBatches batches, bool in_outbox);
+PreparedLogMerge prepare_log_merge(const LogList& log, std::vector<Qso> qsos, bool in_outbox);
+PreparedLogMerge prepare_log_merge(const LogList& log, QsoBatches batches, bool in_outbox);
 
 // Puts the merged log in place of `log`, which must still be the log the merge was prepared
 // from; returns the old log, to be freed outside the lock.
-std::vector<LogEntry> apply_log_merge(std::vector<LogEntry>& log, PreparedLogMerge&& merge);
+LogList apply_log_merge(LogList& log, PreparedLogMerge&& merge);
 
 }  // namespace quiravel

@@ -35,7 +35,7 @@ unsigned group_bits(CardPage page, const Card& c, LogMatchKind log_kind, SwlMatc
   return 0;
 }
 
-unsigned group_bits_at(CardPage page, const std::vector<Card>& cards, std::size_t position,
+unsigned group_bits_at(CardPage page, const CardList& cards, std::size_t position,
                        const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
   if (position >= cards.size()) return 0;
   return group_bits(page, cards[position], log_match_at(log_matches, position).kind,
@@ -48,14 +48,14 @@ bool is_to_confirm(const Card& card) noexcept {
   return card.confirm == Status::Unconfirmed && !card.ignored && !card.sent_at.has_value();
 }
 
-bool card_in_group(CardPage page, std::size_t group, const std::vector<Card>& cards, std::size_t position,
+bool card_in_group(CardPage page, std::size_t group, const CardList& cards, std::size_t position,
                    const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept {
   if (group >= card_group_count) return false;
   return ((group_bits_at(page, cards, position, log_matches, swl_matches) >> group) & 1u) != 0;
 }
 
 std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, std::size_t end,
-                                             const std::vector<Card>& cards, const std::vector<LogMatch>& log_matches,
+                                             const CardList& cards, const std::vector<LogMatch>& log_matches,
                                              const std::vector<SwlMatch>& swl_matches) {
   std::vector<std::uint64_t> counts(end > first ? end - first : 0, 0);
   if (counts.empty()) return counts;
@@ -65,11 +65,14 @@ std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, s
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t part, std::size_t begin, std::size_t stop) {
     std::array<std::uint64_t, card_group_count>& mine = part_counts[part];
     mine.fill(0);
-    for (std::size_t i = begin; i < stop; ++i) {
-      if (i + records_ahead < stop) prefetch_group_fields(cards[i + records_ahead]);
-      const unsigned bits = group_bits_at(page, cards, i, log_matches, swl_matches);
-      for (std::size_t g = 0; g < card_group_count; ++g) mine[g] += (bits >> g) & 1u;
-    }
+    cards.for_each_run(begin, stop, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_group_fields(run[j + records_ahead]);
+        const unsigned bits = group_bits(page, run[j], log_match_at(log_matches, at + j).kind,
+                                         swl_match_at(swl_matches, at + j).kind);
+        for (std::size_t g = 0; g < card_group_count; ++g) mine[g] += (bits >> g) & 1u;
+      }
+    });
   });
   for (const auto& mine : part_counts) {
     for (std::size_t g = first; g < end && g < card_group_count; ++g) counts[g - first] += mine[g];

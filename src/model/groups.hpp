@@ -35,13 +35,13 @@ bool is_to_confirm(const Card& card) noexcept;
 // lists may be shorter than `cards`: a missing LogMatch counts as NotInLog, a missing SwlMatch
 // (and one of kind NotSwl) as NotOnAir. A position past the cards or another group number
 // belongs to no group.
-bool card_in_group(CardPage page, std::size_t group, const std::vector<Card>& cards, std::size_t position,
+bool card_in_group(CardPage page, std::size_t group, const CardList& cards, std::size_t position,
                    const std::vector<LogMatch>& log_matches, const std::vector<SwlMatch>& swl_matches) noexcept;
 
 // For each group number from `first` up to but not including `end`, how many cards belong to
 // it on `page` (by `card_in_group`).
 std::vector<std::uint64_t> card_group_counts(CardPage page, std::size_t first, std::size_t end,
-                                             const std::vector<Card>& cards, const std::vector<LogMatch>& log_matches,
+                                             const CardList& cards, const std::vector<LogMatch>& log_matches,
                                              const std::vector<SwlMatch>& swl_matches);
 
 // The Italian chip labels of a page's six groups; translated (`tr`) where they are drawn.

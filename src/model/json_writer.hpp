@@ -32,6 +32,9 @@ class JsonWriter {
 
   const std::string& text() const noexcept { return out_; }
   std::string take() noexcept { return std::move(out_); }
+  // Forgets the text written so far while keeping the place in the document, so a long
+  // document can be handed out in pieces (`text()`, then `clear_text()`).
+  void clear_text() noexcept { out_.clear(); }
 
   // A JSON string literal of `s`, escapes and quotes included.
   static void append_string(std::string& out, std::string_view s);

@@ -63,10 +63,10 @@ KeyMap key_index(const List& list) {
 
 }  // namespace
 
-KeyMap card_key_index(const std::vector<Card>& cards) { return key_index(cards); }
-KeyMap log_key_index(const std::vector<LogEntry>& log) { return key_index(log); }
+KeyMap card_key_index(const CardList& cards) { return key_index(cards); }
+KeyMap log_key_index(const LogList& log) { return key_index(log); }
 
-std::vector<std::string> card_keys_at(const std::vector<Card>& cards, const std::vector<std::size_t>& positions) {
+std::vector<std::string> card_keys_at(const CardList& cards, const std::vector<std::size_t>& positions) {
   std::vector<std::string> keys;
   keys.reserve(positions.size());
   for (const std::size_t p : positions) {

@@ -43,10 +43,10 @@ using KeyMap = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_
 using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
 // Key maps of a card list and of a log: for a key given twice, the later position wins.
-KeyMap card_key_index(const std::vector<Card>& cards);
-KeyMap log_key_index(const std::vector<LogEntry>& log);
+KeyMap card_key_index(const CardList& cards);
+KeyMap log_key_index(const LogList& log);
 
 // The match keys of the cards at `positions`, in that order (positions past the list skipped).
-std::vector<std::string> card_keys_at(const std::vector<Card>& cards, const std::vector<std::size_t>& positions);
+std::vector<std::string> card_keys_at(const CardList& cards, const std::vector<std::size_t>& positions);
 
 }  // namespace quiravel

@@ -91,14 +91,16 @@ constexpr std::size_t read_ahead = 16;
 
 }  // namespace
 
-std::vector<LogTime> sorted_log_times(const std::vector<LogEntry>& log) {
+std::vector<LogTime> sorted_log_times(const LogList& log) {
   std::vector<LogTime> list;
   list.reserve(log.size());
   std::vector<std::size_t> run_starts = {0};
-  for (std::size_t p = 0; p < log.size(); ++p) {
-    if (p + read_ahead < log.size()) __builtin_prefetch(&log[p + read_ahead].qso.when);
-    append_in_log_order(list, run_starts, log[p].qso.when, p);
-  }
+  log.for_each_run(0, log.size(), [&](const LogEntry* run, std::size_t count, std::size_t at) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j + read_ahead < count) __builtin_prefetch(&run[j + read_ahead].qso.when);
+      append_in_log_order(list, run_starts, run[j].qso.when, at + j);
+    }
+  });
   sort_by_time(list, std::move(run_starts));
   return list;
 }
@@ -109,7 +111,7 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
   return static_cast<std::size_t>(it - sorted.begin());
 }
 
-LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
+LogIndex::LogIndex(const LogList& log) : log_(&log) {
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a
   // bucket is searched by time.
@@ -132,18 +134,21 @@ LogIndex::LogIndex(const std::vector<LogEntry>& log) : log_(&log) {
     // A step back in time starts a run, also at the first entry of a part: the entry before it
     // is read from the log, which no part writes.
     DateTime previous = first > 0 ? log[first - 1].qso.when : DateTime{std::numeric_limits<std::int64_t>::min(), 0};
-    for (std::size_t p = first; p < last; ++p) {
-      if (p + read_ahead < last) {
-        __builtin_prefetch(&log[p + read_ahead].qso.call);
-        __builtin_prefetch(&log[p + read_ahead].qso.when);
+    log.for_each_run(first, last, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + read_ahead < count) {
+          __builtin_prefetch(&run[j + read_ahead].qso.call);
+          __builtin_prefetch(&run[j + read_ahead].qso.when);
+        }
+        const Qso& q = run[j].qso;
+        const std::size_t p = at + j;
+        if (q.when < previous && runs.size() <= few_runs) runs.push_back(p);
+        previous = q.when;
+        by_time_[p] = LogTime{q.when, p};
+        hashes[p] = call_hash(q.call);
+        ++sizes[hashes[p] >> shift_];
       }
-      const Qso& q = log[p].qso;
-      if (q.when < previous && runs.size() <= few_runs) runs.push_back(p);
-      previous = q.when;
-      by_time_[p] = LogTime{q.when, p};
-      hashes[p] = call_hash(q.call);
-      ++sizes[hashes[p] >> shift_];
-    }
+    });
   });
   // The parts cover the log in order, so their runs joined in part order are in log order.
   std::vector<std::size_t> run_starts = {0};

@@ -33,7 +33,7 @@ struct LogTime {
 };
 
 // The log's (time, position) pairs sorted by time; equal times keep log order.
-std::vector<LogTime> sorted_log_times(const std::vector<LogEntry>& log);
+std::vector<LogTime> sorted_log_times(const LogList& log);
 
 // Position in `sorted` of the first pair not earlier than t minus `window_secs` (the size of
 // the list when there is none).
@@ -72,10 +72,10 @@ inline std::uint32_t call_hash(std::string_view call) noexcept {
 // again after any change of the log.
 class LogIndex {
  public:
-  explicit LogIndex(const std::vector<LogEntry>& log);
-  explicit LogIndex(std::vector<LogEntry>&&) = delete;  // it would outlive a temporary log
+  explicit LogIndex(const LogList& log);
+  explicit LogIndex(LogList&&) = delete;  // it would outlive a temporary log
 
-  const std::vector<LogEntry>& log() const noexcept { return *log_; }
+  const LogList& log() const noexcept { return *log_; }
   const std::vector<LogTime>& by_time() const noexcept { return by_time_; }
 
   // One entry of the call index. Positions fit 32 bits: a log of four billion entries could
@@ -104,7 +104,7 @@ class LogIndex {
   void prefetch(std::uint32_t hash) const noexcept { __builtin_prefetch(entries_.get() + directory_[hash >> shift_]); }
 
  private:
-  const std::vector<LogEntry>* log_;
+  const LogList* log_;
   std::vector<LogTime> by_time_;
   unsigned shift_ = 28;                 // a call's bucket is its hash shifted right by this
   std::vector<std::uint32_t> directory_;  // per bucket: start of its entries; one more at the end

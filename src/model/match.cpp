@@ -58,7 +58,7 @@ struct CardMatcher {
   }
 
   // Exact first, then a near contact on another band or mode, then a far one.
-  LogMatch result(const std::vector<LogEntry>& log) const noexcept {
+  LogMatch result(const LogList& log) const noexcept {
     LogMatch r;
     if (exact.filled) {
       r.kind = LogMatchKind::Exact;
@@ -86,7 +86,7 @@ void prefetch_swl_fields(const Card& c) noexcept {
   __builtin_prefetch(&c.qso.call);
 }
 
-SwlMatch swl_match(const Card& c, const std::vector<LogEntry>& log, std::span<const LogTime> by_time) {
+SwlMatch swl_match(const Card& c, const LogList& log, std::span<const LogTime> by_time) {
   if (!is_swl_report(c)) return {};
   // Walk outward from the report's time, always taking the nearer of the two sides next, so
   // entries come in order of distance. The first entry on the same band and mode settles the
@@ -131,7 +131,7 @@ SwlMatch swl_match(const Card& c, const std::vector<LogEntry>& log, std::span<co
 
 std::int64_t minutes_between(DateTime a, DateTime b) noexcept { return seconds_between(a, b) / 60; }
 
-LogMatch match_card_to_log(const Card& card, const std::vector<LogEntry>& log,
+LogMatch match_card_to_log(const Card& card, const LogList& log,
                            std::span<const std::size_t> positions) {
   CardMatcher m{card.qso, {}, {}, {}};
   for (const std::size_t p : positions) {
@@ -143,9 +143,9 @@ LogMatch match_card_to_log(const Card& card, const std::vector<LogEntry>& log,
 namespace {
 
 // Cards [begin, end) of `cards` compared with the indexed log, into the same places of `out`.
-void match_card_range(const std::vector<Card>& cards, const LogIndex& index, std::vector<LogMatch>& out,
+void match_card_range(const CardList& cards, const LogIndex& index, std::vector<LogMatch>& out,
                       std::size_t begin, std::size_t end) {
-  const std::vector<LogEntry>& log = index.log();
+  const LogList& log = index.log();
   // Cards go in small batches so that the memory reads of one batch overlap: first every
   // card's part of the index, then the log entries near each card, then the comparisons.
   constexpr std::size_t batch = 16;
@@ -180,21 +180,23 @@ void match_card_range(const std::vector<Card>& cards, const LogIndex& index, std
 }
 
 // The air-time check of every card against the log and its time-sorted pairs.
-std::vector<SwlMatch> swl_matches(const std::vector<Card>& cards, const std::vector<LogEntry>& log,
+std::vector<SwlMatch> swl_matches(const CardList& cards, const LogList& log,
                                   std::span<const LogTime> by_time) {
   std::vector<SwlMatch> out(cards.size());
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i + records_ahead < end) prefetch_swl_fields(cards[i + records_ahead]);
-      out[i] = swl_match(cards[i], log, by_time);
-    }
+    cards.for_each_run(begin, end, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_swl_fields(run[j + records_ahead]);
+        out[at + j] = swl_match(run[j], log, by_time);
+      }
+    });
   });
   return out;
 }
 
 }  // namespace
 
-std::vector<LogMatch> match_cards_to_log(const std::vector<Card>& cards, const LogIndex& index) {
+std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogIndex& index) {
   std::vector<LogMatch> out(cards.size());
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
     match_card_range(cards, index, out, begin, end);
@@ -206,7 +208,7 @@ std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
   return match_cards_to_log(data.cards, LogIndex(data.log));
 }
 
-std::vector<SwlMatch> match_swl_reports(const std::vector<Card>& cards, const LogIndex& index) {
+std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogIndex& index) {
   return swl_matches(cards, index.log(), index.by_time());
 }
 
@@ -243,29 +245,33 @@ bool is_swl_report(const Card& card) noexcept {
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
   std::vector<LogAnswer> out(data.log.size());
   for_each_range(data.log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t p = begin; p < end; ++p) {
-      if (p + records_ahead < end) __builtin_prefetch(&data.log[p + records_ahead].in_outbox);
-      out[p] = data.log[p].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
+    data.log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].in_outbox);
+        out[at + j] = run[j].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
+      }
+    });
+  });
+  data.cards.for_each_run(0, std::min(data.cards.size(), matches.size()),
+                          [&](const Card* run, std::size_t count, std::size_t at) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].confirm);
+      const LogMatch& m = matches[at + j];
+      if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
+      switch (run[j].confirm) {
+        case Status::Confirmed:
+          out[m.index] = LogAnswer::Answered;
+          break;
+        case Status::Unknown:
+        case Status::Unconfirmed:
+          // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
+          if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
+          break;
+        case Status::Gone:
+          break;
+      }
     }
   });
-  const std::size_t n = std::min(data.cards.size(), matches.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + records_ahead < n) __builtin_prefetch(&data.cards[i + records_ahead].confirm);
-    const LogMatch& m = matches[i];
-    if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
-    switch (data.cards[i].confirm) {
-      case Status::Confirmed:
-        out[m.index] = LogAnswer::Answered;
-        break;
-      case Status::Unknown:
-      case Status::Unconfirmed:
-        // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
-        if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
-        break;
-      case Status::Gone:
-        break;
-    }
-  }
   return out;
 }
 

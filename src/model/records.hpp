@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/chunked_list.hpp"
 #include "model/time.hpp"
 
 namespace quiravel {
@@ -68,11 +69,20 @@ struct LogEntry {
   friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
+// The lists of one account's data, kept in chunks that a save can share with the live data
+// (see chunked_list.hpp). Code names these types: write against the vector-like subset (size,
+// empty, operator[], iteration, push_back, emplace_back, reserve, back; push_front, pop_front
+// and front for the queue), read through const references, and never rely on the elements
+// being contiguous (no data(), spans or pointer arithmetic over them).
+using CardList = ChunkedList<Card>;
+using LogList = ChunkedList<LogEntry>;
+using KeyQueue = ChunkedList<std::string, /*Deque=*/true>;
+
 // Everything kept for one account: its archive file.
 struct AccountData {
-  std::vector<Card> cards;          // in order of first arrival
-  std::vector<LogEntry> log;        // in order of first addition
-  std::deque<std::string> queue;    // match keys of cards whose image is to be fetched; front first
+  CardList cards;      // in order of first arrival
+  LogList log;         // in order of first addition
+  KeyQueue queue;      // match keys of cards whose image is to be fetched; front first
   std::optional<Instant> last_sync;    // start of the last successful inbox sync
   std::optional<Instant> last_outbox;  // last successful outbox read
 

@@ -180,9 +180,8 @@ bool read_list(element e, Container& out, bool (*read_item)(element, T&)) {
   out.clear();
   if constexpr (requires { out.reserve(std::size_t{}); }) out.reserve(arr.size());
   for (element item : arr) {
-    T v{};
-    if (!read_item(item, v)) return false;
-    out.push_back(std::move(v));
+    // Read in place: a failure fails the whole document, so a half-read element never stays.
+    if (!read_item(item, out.emplace_back())) return false;
   }
   return true;
 }
@@ -393,25 +392,60 @@ expected<T, JsonError> read_document(std::string_view bytes, bool padded = false
 
 const std::size_t json_padding = simdjson::SIMDJSON_PADDING;
 
-std::string account_data_to_json(const AccountData& d) {
-  JsonWriter w(false, 64 + d.cards.size() * 420 + d.log.size() * 260 + d.queue.size() * 40);
+namespace {
+
+// The archive's text into `w`; `after_item()` is called after every card, log entry and queued
+// key and returns false to stop early (false is then returned).
+template <class AfterItem>
+bool write_account_data(JsonWriter& w, const AccountData& d, AfterItem&& after_item) {
   w.begin_object();
   w.key("cards");
   w.begin_array();
-  for (const Card& c : d.cards) write_card(w, c);
+  for (const Card& c : d.cards) {
+    write_card(w, c);
+    if (!after_item()) return false;
+  }
   w.end_array();
   w.key("log");
   w.begin_array();
-  for (const LogEntry& e : d.log) write_log_entry(w, e);
+  for (const LogEntry& e : d.log) {
+    write_log_entry(w, e);
+    if (!after_item()) return false;
+  }
   w.end_array();
   w.key("queue");
   w.begin_array();
-  for (const std::string& k : d.queue) w.string(k);
+  for (const std::string& k : d.queue) {
+    w.string(k);
+    if (!after_item()) return false;
+  }
   w.end_array();
   w.key("last_sync"), write_opt_instant(w, d.last_sync);
   w.key("last_outbox"), write_opt_instant(w, d.last_outbox);
   w.end_object();
+  return true;
+}
+
+constexpr std::size_t archive_piece_bytes = std::size_t{1} << 20;
+
+}  // namespace
+
+std::string account_data_to_json(const AccountData& d) {
+  JsonWriter w(false, 64 + d.cards.size() * 420 + d.log.size() * 260 + d.queue.size() * 40);
+  write_account_data(w, d, [] { return true; });
   return w.take();
+}
+
+bool write_account_data_json(const AccountData& d, const std::function<bool(std::string_view)>& put) {
+  // A little room beyond the piece for the record that crosses it.
+  JsonWriter w(false, archive_piece_bytes + archive_piece_bytes / 8);
+  const auto hand_out = [&] {
+    const bool ok = put(w.text());
+    w.clear_text();
+    return ok;
+  };
+  const bool written = write_account_data(w, d, [&] { return w.text().size() < archive_piece_bytes || hand_out(); });
+  return written && hand_out();
 }
 
 expected<AccountData, JsonError> account_data_from_json(std::string_view bytes) {

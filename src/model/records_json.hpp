@@ -4,6 +4,7 @@
 // repeated key, a null where no null is allowed or a value of the wrong kind fails the whole
 // text; unknown keys are skipped and missing keys keep their defaults.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct JsonError {
 extern const std::size_t json_padding;
 
 std::string account_data_to_json(const AccountData& data);
+// The same bytes handed to `put` in pieces of about 1 MB as they are made, so a large archive
+// never sits in memory as one text. Stops as soon as `put` returns false; true when every piece
+// was taken.
+bool write_account_data_json(const AccountData& data, const std::function<bool(std::string_view)>& put);
 expected<AccountData, JsonError> account_data_from_json(std::string_view bytes);
 expected<AccountData, JsonError> account_data_from_json(const std::string& bytes);
 

@@ -18,7 +18,7 @@ Qso reply_from_card(const Card& card) {
 
 }  // namespace
 
-std::vector<UploadItem> log_rows_upload_items(const std::vector<LogEntry>& log, const std::vector<std::size_t>& positions) {
+std::vector<UploadItem> log_rows_upload_items(const LogList& log, const std::vector<std::size_t>& positions) {
   std::vector<UploadItem> items;
   items.reserve(positions.size());
   for (const std::size_t p : positions) {

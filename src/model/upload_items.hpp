@@ -23,7 +23,7 @@ struct UploadItem {
 
 // One item per log position, in order: a copy of the entry's contact, no key, not from a card.
 // Positions outside the log are passed over.
-std::vector<UploadItem> log_rows_upload_items(const std::vector<LogEntry>& log, const std::vector<std::size_t>& positions);
+std::vector<UploadItem> log_rows_upload_items(const LogList& log, const std::vector<std::size_t>& positions);
 
 // The item that confirms the contact card at `position`: the matching log entry's contact
 // when the match is Exact, otherwise the card's own contact with the reports turned round (and

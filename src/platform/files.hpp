@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,11 +30,20 @@ expected<std::string, ReadFailure> read_whole_file(const std::filesystem::path& 
 expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem::path& path, std::size_t max_bytes,
                                                           std::size_t spare_capacity = 0);
 
-// Creates or truncates `path`, writes all of `bytes`, flushes them to the disk (fsync) and
-// closes the file.
+// Takes the pieces of a file in order; false once writing failed (the producer should stop).
+using PieceSink = std::function<bool(std::string_view)>;
+// Hands every piece of a file, made while it is written, to the sink it is given.
+using FileProducer = std::function<void(const PieceSink&)>;
+
+// Creates or truncates `path`, writes what `produce` hands over as it comes, flushes it to the
+// disk (fsync) and closes the file. What `produce` throws is thrown on, the file closed.
+expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce);
+// The same with bytes made beforehand.
 expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
-// Moves `from` over `to`, replacing it, in one step.
+// Moves `from` over `to`, replacing it, in one step, then flushes the folder (both folders when
+// they differ) so that a power cut can neither bring the old file back nor lose the new one.
+// An error after the move itself means the move may not have reached the disk.
 expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace quiravel

@@ -36,12 +36,14 @@ void save_form(App& app, Locked& state) {
   AccountForm& form = *app.account_form;
   const bool remember = state->settings.remember;
   if (state->demo_mode) {
-    reload_from_disk(state);
+    // Refused only while a job runs; the form stays open to be saved once it has ended.
+    if (!reload_from_disk(state)) return;
     state->settings.remember = remember;
   }
   Account account{normalized_call(form.call), std::string(trim_unicode_space(form.nick))};
-  // A refusal (another account already keeps its data under that name) was reported by the
-  // core; the form keeps what was typed so it can be corrected.
+  // A refusal (another account already keeps its data under that name, or the active
+  // account's archive could not be saved) was reported by the core; the form keeps what was
+  // typed so it can be corrected or saved again.
   if (save_account(state, form.account_index, std::move(account), form.password) != AccountSave::Saved) return;
   std::fill(form.password.begin(), form.password.end(), '\0');
   app.account_form.reset();

@@ -30,16 +30,28 @@ QsoBatches read_log_contacts(const LogImportTask& task, LogImportOutcome& out) {
   return qsos;
 }
 
-// The merge is worked out on a snapshot of the log, so the lock is held only to take it; the
-// snapshot goes right after, or the next change of the account data would copy it all.
+// The merge is worked out on a snapshot of the log, so the lock is held only to take it and
+// to let it go. It is let go under the lock, as every snapshot is, whatever happens meanwhile;
+// the chunks that only it still held are freed after the lock.
 void prepare_merge(const LogImportTask& task, QsoBatches qsos, LogImportOutcome& out) {
-  CopyOnWrite<AccountData>::Snapshot snapshot;
+  AccountSnapshot snapshot;
   {
     Locked state = task.shared->lock();
     out.log_version = state->log_version;
-    snapshot = state->account_data.snapshot();
+    snapshot = state->account_data.snapshot(state);
   }
-  out.prepared = prepare_log_merge(snapshot->log, std::move(qsos), false);
+  ChunkOrphans orphans;
+  const auto let_go = [&] {
+    Locked state = task.shared->lock();
+    orphans = snapshot.release(state);
+  };
+  try {
+    out.prepared = prepare_log_merge(snapshot->log, std::move(qsos), false);
+  } catch (...) {
+    let_go();
+    throw;
+  }
+  let_go();
 }
 
 std::string failure_text(LogImportFailure failure, std::size_t limit_bytes) {
@@ -66,8 +78,8 @@ void mark_log_changed(Locked& state) {
 // Merges the outcome into the log open under `state`; returns the replaced log, to be freed
 // after the lock is let go. When the log moved since the merge was worked out, the contacts
 // are merged into it as it stands now instead.
-std::vector<LogEntry> apply_outcome(Locked& state, LogImportOutcome& outcome) {
-  std::vector<LogEntry> old_log;
+LogList apply_outcome(Locked& state, LogImportOutcome& outcome) {
+  LogList old_log;
   std::size_t added = 0;
   try {
     AccountData& data = state->account_data.edit();
@@ -142,7 +154,7 @@ void LogImporter::finish(SharedState& shared) noexcept {
     outcome = std::move(task_->outcome);
   }
   task_.reset();
-  std::vector<LogEntry> old_log;
+  LogList old_log;
   try {
     Locked state = shared.lock();
     if (outcome->failure) {

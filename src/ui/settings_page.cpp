@@ -150,16 +150,14 @@ void draw_sample_data_section(App& app, Locked& state, Instant now) {
   bool clicked = false;
   if (state->demo_mode) {
     label(tr("Stai usando dati inventati."));
-    if (button(tr("Torna ai miei dati"), idle).clicked && idle) {
-      reload_from_disk(state);
+    if (button(tr("Torna ai miei dati"), idle).clicked && idle && reload_from_disk(state)) {
       app.account_form.reset();
       clicked = true;
     }
   } else {
     hint_label("Per provare il programma senza collegarti. I tuoi dati non cambiano.");
-    if (button(tr("Apri gli esempi"), idle).clicked && idle) {
-      save_dirty_state(state);
-      open_sample_data(state, now);
+    // Refused, with an error line, when the account's own data could not be saved first.
+    if (button(tr("Apri gli esempi"), idle).clicked && idle && enter_sample_data(state, now) == DemoEntry::Opened) {
       clicked = true;
     }
   }
@@ -234,9 +232,9 @@ void draw_pace_rules_box(Locked& state) {
   draw_pace_fact_row(std::to_string(rules.batch),
                      trf("cartoline al massimo ogni {} ore, poi una pausa. Puoi cambiarlo.", rules.every_hours));
   vertical_space(8.0f);
-  if (button(tr("Prova con dati di esempio")).clicked) {
-    save_dirty_state(state);
-    open_sample_data(state, state.services().clocks->utc_now());
+  const bool idle = !state->job_label;
+  if (button(tr("Prova con dati di esempio"), idle).clicked && idle) {
+    (void)enter_sample_data(state, state.services().clocks->utc_now());
   }
 }
 

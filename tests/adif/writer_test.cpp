@@ -51,7 +51,7 @@ TEST(AdifWriter, GoldenBytes) {
   EXPECT_EQ(write_adif_for_upload(std::vector<Qso>{plain}, ""), header + plain_line);
   EXPECT_EQ(write_adif_for_upload({}, "x"), header);
 
-  std::vector<Card> cards(2);
+  CardList cards(2);
   cards[0].qso = plain;
   cards[1].qso = full;
   const std::vector<std::size_t> rows = {1, 7, 0};
@@ -59,14 +59,14 @@ TEST(AdifWriter, GoldenBytes) {
   EXPECT_EQ(write_adif_for_card_page(cards, rows), export_text);
   EXPECT_EQ(write_adif_for_swl_page(cards, rows), export_text);
 
-  std::vector<LogEntry> log = {{plain, false}, {full, true}};
+  LogList log = {{plain, false}, {full, true}};
   EXPECT_EQ(write_adif_for_log(log, rows, {}), export_text);
   EXPECT_EQ(write_adif_for_log(log, rows, KeySet{qso_match_key(plain)}), header + plain_line);
   EXPECT_EQ(write_adif_for_log(log, rows, KeySet{"no such key"}), header);
 }
 
 TEST(AdifWriter, LogRowChosen) {
-  const std::vector<LogEntry> log = {{contact("A", "20m", "CW"), false}, {contact("B", "40m", "CW"), false}};
+  const LogList log = {{contact("A", "20m", "CW"), false}, {contact("B", "40m", "CW"), false}};
   const KeySet none;
   const KeySet only_b{qso_match_key(log[1].qso)};
   EXPECT_TRUE(is_log_row_chosen(none, log, 0));
@@ -101,7 +101,7 @@ TEST(AdifWriter, RoundTrip) {
     if (c < 'A' || c > 'Z') no_upper.push_back(c);
   }
 
-  std::vector<Card> cards(300);
+  CardList cards(300);
   std::vector<std::size_t> rows;
   for (std::size_t i = 0; i < cards.size(); ++i) {
     Qso& q = cards[i].qso;

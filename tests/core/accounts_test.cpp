@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 
 #include "core_fixture.hpp"
@@ -209,7 +210,53 @@ TEST_F(Accounts, SwitchAccount) {
   EXPECT_EQ(st->inbox_request, InboxRequest::None);
   EXPECT_TRUE(st->upload_queue.empty());
   EXPECT_FALSE(st->login_failed);
-  EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->queue, std::deque<std::string>{"k"});
+  EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->queue, KeyQueue{"k"});
+}
+
+// When the active account's archive cannot be written, everything that would put other data
+// in its place refuses and says why; once it can be written again, the change reaches it.
+TEST_F(Accounts, NoOtherDataWhileTheArchiveCannotBeWritten) {
+  const struct {
+    const char* what;
+    std::function<bool(Locked&)> leave;
+    const char* marker_after;  // the data loaded once it went through
+  } rows[] = {
+      {"switch", [](Locked& st) { return switch_account(st, 1); }, "one"},
+      {"rename", [](Locked& st) { return save_account(st, 0, {"N0CALL", "casa"}, "") == AccountSave::Saved; },
+       "UNSAVED"},
+      {"new account", [](Locked& st) { return save_account(st, 2, {"N2CALL", ""}, "pw") == AccountSave::Saved; }, ""},
+      {"same account", [](Locked& st) { return save_account(st, 0, {"N0CALL", ""}, "pw") == AccountSave::Saved; },
+       "UNSAVED"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fresh_folder();
+    write_settings(settings_with({{"N0CALL", ""}, {"N1CALL", ""}}, 0));
+    write_archive("N0CALL", "zero");
+    write_archive("N1CALL", "one");
+    auto shared = start();
+    Locked st = shared->lock();
+    st->account_data.edit().cards.front().qso.call = "UNSAVED";
+    st->archive_dirty = true;
+    write("archivio-N0CALL.tmp/block", "x");  // the disk refuses the archive
+
+    EXPECT_FALSE(row.leave(st));
+    EXPECT_EQ(st->settings.active, 0u);
+    EXPECT_EQ(st->settings.accounts.size(), 2u);
+    EXPECT_EQ(st->settings.accounts[0].nick, "");
+    EXPECT_EQ(loaded_marker(st), "UNSAVED");
+    EXPECT_TRUE(st->archive_dirty);
+    EXPECT_EQ(st->status_line->text,
+              "Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.");
+
+    fs::remove_all(dir / "archivio-N0CALL.tmp");
+    EXPECT_TRUE(row.leave(st));
+    EXPECT_EQ(loaded_marker(st), row.marker_after);
+    const auto written = account_data_from_json(read(exists("archivio-N0CALL.json") ? "archivio-N0CALL.json"
+                                                                                    : "archivio-N0CALL_casa.json"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->cards.front().qso.call, "UNSAVED");
+  }
 }
 
 TEST_F(Accounts, ReloadFromDiskLeavesTheDemo) {
@@ -224,8 +271,13 @@ TEST_F(Accounts, ReloadFromDiskLeavesTheDemo) {
   push_log_and_status(st, LogKind::Info, "demo");
   write_settings(settings_with({{"N0CALL", ""}}, 4));  // an index past the list stays so
 
+  st->job_label = "Scarico";  // the job's result would be dropped: not now
+  EXPECT_FALSE(reload_from_disk(st));
+  EXPECT_TRUE(st->demo_mode);
+  st->job_label.reset();
+
   const auto version = st->data_version;
-  reload_from_disk(st);
+  EXPECT_TRUE(reload_from_disk(st));
   EXPECT_FALSE(st->demo_mode);
   EXPECT_EQ(st->settings.auto_sync_hours, 12u);
   EXPECT_EQ(st->settings.active, 4u);

@@ -64,7 +64,7 @@ TEST_F(Activity, QueueTakesOnlyNewKeysOfCardsWithoutImage) {
   const auto version = st->data_version;
 
   EXPECT_EQ(queue_images(st, keys, false), 1u);
-  EXPECT_EQ(st->account_data->queue, (std::deque<std::string>{key(1), key(3)}));
+  EXPECT_EQ(st->account_data->queue, (KeyQueue{key(1), key(3)}));
   EXPECT_EQ(st->data_version, version + 1);
   EXPECT_TRUE(st->archive_dirty);
   EXPECT_TRUE(st->account_data->cards[4].image_error);

@@ -1,4 +1,12 @@
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core_fixture.hpp"
@@ -251,19 +259,137 @@ TEST_F(StateFiles, SaveOutsideTheLockWritesASnapshotWhileEditsGoOn) {
   EXPECT_TRUE(st->activity_log.empty());
 }
 
-TEST(CopyOnWrite, SnapshotKeepsItsValueAndEditsGoInPlaceWhenFree) {
-  CopyOnWrite<std::vector<int>> v(std::vector<int>{1, 2});
-  const std::vector<int>* before = &v.get();
-  v.edit().push_back(3);
-  EXPECT_EQ(&v.get(), before);  // nobody else reads: changed in place
-  auto snap = v.snapshot();
-  v.edit().push_back(4);
-  EXPECT_EQ(*snap, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(v.get(), (std::vector<int>{1, 2, 3, 4}));
-  snap.release();
-  const std::vector<int>* after = &v.get();
-  v.edit().push_back(5);
-  EXPECT_EQ(&v.get(), after);
+// A frame keeps references into the data while it edits them during a save: the buffer it
+// reads must outlive the frame, however the save's snapshot and the edit interleave.
+TEST_F(StateFiles, AFrameReadsWhatItReferencedWhileTheSaveLetsGoOfItsSnapshot) {
+  write_settings(settings_with({{"N0CALL", ""}}, 0));
+  auto shared = start();
+  {
+    Locked st = shared->lock();
+    AccountData& d = st->account_data.edit();
+    for (int i = 0; i < 1000; ++i) d.cards.emplace_back().qso.call = "CALL-NUMBER-" + std::to_string(i);
+    st->archive_dirty = true;
+  }
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    while (!done.load()) save_dirty_state_outside_lock(*shared);
+  });
+  for (int frame = 0; frame < 30; ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // between frames the worker gets the lock
+    Locked st = shared->lock();
+    const Card& shown = st->account_data->cards[7];
+    const std::string_view call = shown.qso.call;
+    AccountData& d = st->account_data.edit();  // a click in the same frame
+    d.cards[7].ignored = !d.cards[7].ignored;
+    d.cards.back().note = std::to_string(frame);
+    st->archive_dirty = true;
+    // The frame goes on drawing with what it took, longer than a save needs to serialise.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      ASSERT_EQ(call, "CALL-NUMBER-7");
+      ASSERT_EQ(shown.qso.call, "CALL-NUMBER-7");
+    }
+  }
+  done = true;
+  worker.join();
+  save_dirty_state_outside_lock(*shared);
+  EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->cards.back().note, "29");
+}
+
+// The window closes while a periodic save is writing a file it will fail to finish: the final
+// save still finds the change marks and writes the data itself.
+TEST_F(StateFiles, TheFinalSaveWritesWhatAFailingPeriodicSaveCouldNot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the write that stops halfway needs a named pipe in the file's place";
+#else
+  ::signal(SIGPIPE, SIG_IGN);  // a write into a pipe without a reader fails instead
+  write_settings(settings_with({{"N0CALL", ""}}, 0));
+  auto shared = start();
+  {
+    Locked st = shared->lock();
+    AccountData& d = st->account_data.edit();
+    for (int i = 0; i < 2000; ++i) d.cards.emplace_back().qso.call = "K" + std::to_string(i);  // more than a pipe holds
+    st->archive_dirty = true;
+  }
+  // The periodic save's temporary file is a pipe that nobody drains: its write stops halfway.
+  const fs::path tmp = dir / "archivio-N0CALL.tmp";
+  ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0);
+  std::thread periodic([&] { save_dirty_state_outside_lock(*shared); });
+  const int reader = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);  // returns once the save is writing
+  {
+    Locked st = shared->lock();
+    ::close(reader);  // the periodic save's write fails now
+    save_dirty_state(st);
+    EXPECT_FALSE(st->archive_dirty);
+  }
+  periodic.join();
+  const auto archive = account_data_from_json(read("archivio-N0CALL.json"));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->cards.size(), 2000u);
+  EXPECT_FALSE(exists("archivio-N0CALL.tmp"));
+  Locked st = shared->lock();
+  EXPECT_FALSE(st->archive_dirty);
+  EXPECT_EQ(count_messages(st, save_failed), 0u);  // the later save succeeded: the old failure is not news
+#endif
+}
+
+// Memory that runs out while the archive is serialised fails the save like a full disk: the
+// marks stay, and the next save (the final one) writes the data.
+TEST_F(StateFiles, MemoryRunningOutWhileSerialisingKeepsTheMarks) {
+  for (const bool outside_lock : {true, false}) {
+    SCOPED_TRACE(outside_lock);
+    fresh_folder();
+    write_settings(settings_with({{"N0CALL", ""}}, 0));
+    auto shared = start();
+    {
+      Locked st = shared->lock();
+      st->account_data.edit().cards.emplace_back().qso.call = "KEPT";
+      st->archive_dirty = st->settings_dirty = true;
+      st->settings.auto_sync_hours = 3;
+    }
+    fail_next_archive_serialisations(1);
+    if (outside_lock) {
+      save_dirty_state_outside_lock(*shared);
+    } else {
+      Locked st = shared->lock();
+      save_dirty_state(st);
+    }
+    Locked st = shared->lock();
+    EXPECT_TRUE(st->archive_dirty);
+    EXPECT_FALSE(st->settings_dirty);  // the other files were written
+    EXPECT_EQ(settings_from_json(read("impostazioni.json"))->auto_sync_hours, 3u);
+    EXPECT_FALSE(exists("archivio-N0CALL.json"));
+    EXPECT_FALSE(exists("archivio-N0CALL.tmp"));
+    EXPECT_EQ(count_messages(st, save_failed), 1u);
+    save_dirty_state(st);
+    EXPECT_FALSE(st->archive_dirty);
+    EXPECT_EQ(account_data_from_json(read("archivio-N0CALL.json"))->cards.front().qso.call, "KEPT");
+  }
+}
+
+// A safe write that fails takes its partial temporary file away; one that a crash cut off is
+// removed at the next start. Only the program's own temporary names in the data folder go.
+TEST_F(StateFiles, TemporaryFilesDoNotStayBehind) {
+  write_settings(settings_with({{"N0CALL", ""}}, 0));
+  auto shared = start();
+  {
+    Locked st = shared->lock();
+    write("archivio-N0CALL.json/inside", "x");  // the move over the archive fails
+    st->archive_dirty = true;
+    save_dirty_state(st);
+    EXPECT_TRUE(st->archive_dirty);
+  }
+  EXPECT_FALSE(exists("archivio-N0CALL.tmp"));
+
+  for (const char* name : {"impostazioni.tmp", "tempi.tmp", "cty.tmp", "archivio-N1CALL_casa.tmp", "appunti.tmp",
+                           "archivio-N0CALL.bak"}) {
+    write(name, "left over");
+  }
+  write("archivio-N2CALL.tmp/inside", "a folder is not ours to remove");
+  shared.reset();
+  shared = start();
+  EXPECT_EQ(listing(), (std::vector<std::string>{"appunti.tmp", "archivio-N0CALL.bak", "archivio-N0CALL.json",
+                                                 "archivio-N2CALL.tmp", "impostazioni.json"}));
 }
 
 TEST(StatePaths, DerivedNames) {

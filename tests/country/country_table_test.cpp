@@ -131,7 +131,7 @@ TEST(CountryFile, IndexesPastSixteenBits) {
 }
 
 TEST(CountryLookup, FallsBackToTheLogAndThenTheCard) {
-  std::vector<LogEntry> log(5);
+  LogList log(5);
   log[0].qso.call = "I2ABC";
   log[0].qso.country = "Italy";
   log[1].qso.call = "I2ABC";
@@ -144,7 +144,7 @@ TEST(CountryLookup, FallsBackToTheLogAndThenTheCard) {
   const CallCountryMap map = log_call_countries(log);
   const CountryTable table = parse_country_file("Fed. Rep. of Germany: 1: 2: 3: 4: 5: 6: DL:\n DL;");
 
-  const std::vector<Card> cards = {card_with("I2ABC"), card_with("I3XYZ"), card_with("DL1X"), card_with("i2abc", "")};
+  const CardList cards = {card_with("I2ABC"), card_with("I3XYZ"), card_with("DL1X"), card_with("i2abc", "")};
   EXPECT_EQ(lookup_card_countries(cards, nullptr, map),
             (std::vector<std::string>{"Vatican", "own", "Log Germany", ""}));
   EXPECT_EQ(lookup_card_countries(cards, &table, map),
@@ -154,7 +154,7 @@ TEST(CountryLookup, FallsBackToTheLogAndThenTheCard) {
 // A large log is mapped in stretches on separate threads; the answer is still that of the last
 // entry with the call and a country, wherever the entries lie.
 TEST(CountryLookup, LargeLogKeepsTheLastCountryOfEachCall) {
-  std::vector<LogEntry> log(100'000);
+  LogList log(100'000);
   for (std::size_t i = 0; i < log.size(); ++i) {
     log[i].qso.call = "C" + std::to_string(i % 1000);
     log[i].qso.country = "Land " + std::to_string(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -7,9 +8,11 @@
 
 #include "country/country_table.hpp"
 #include "demo/demo.hpp"
+#include "test_files/temp_dir.hpp"
 #include "i18n/tr.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
+#include "model/records_json.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel {
@@ -24,7 +27,7 @@ class Demo : public ::testing::Test {
   SharedState shared{CoreState{}, Services{clocks, nullptr, std::nullopt}};
 };
 
-std::vector<std::size_t> positions_where(const std::vector<Card>& cards, std::size_t end, bool (*test)(const Card&)) {
+std::vector<std::size_t> positions_where(const CardList& cards, std::size_t end, bool (*test)(const Card&)) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < end && i < cards.size(); ++i) {
     if (test(cards[i])) out.push_back(i);
@@ -138,6 +141,37 @@ TEST_F(Demo, InboxRefreshConfirmsSentCardsAndAddsTwo) {
     EXPECT_EQ(st->activity_log.front().text, "Elenco aggiornato: 2 nuove eQSL (esempio).");
     EXPECT_EQ(st->activity_log.front().kind, LogKind::Success);
   }
+}
+
+// Entering saves the user's changes first; it waits for a running job, and it never goes
+// ahead when those changes cannot be written, since leaving reads the archive back from disk.
+TEST(DemoEntry, SavesFirstAndRefusesWhatWouldLoseData) {
+  const testing::TempDir folder;
+  const std::filesystem::path& dir = folder.path();
+  CoreState start;
+  start.data_dir = dir;
+  start.settings.accounts = {Account{"N0CALL", ""}};
+  SharedState shared(std::move(start), Services{std::make_shared<FakeClocks>(now), nullptr, std::nullopt});
+  Locked st = shared.lock();
+  st->account_data.edit().cards.emplace_back().qso.call = "MINE";
+  st->archive_dirty = true;
+
+  st->job_label = "Scarico";
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::JobRunning);
+  st->job_label.reset();
+  std::filesystem::create_directories(dir / "archivio-N0CALL.tmp" / "block");
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::ArchiveUnwritten);
+  EXPECT_FALSE(st->demo_mode);
+  EXPECT_EQ(st->account_data->cards.size(), 1u);
+
+  std::filesystem::remove_all(dir / "archivio-N0CALL.tmp");
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::Opened);
+  EXPECT_TRUE(st->demo_mode);
+  EXPECT_EQ(st->account_data->cards.size(), 72u);
+  EXPECT_EQ(account_data_from_json(read_whole_file(dir / "archivio-N0CALL.json").value())->cards.front().qso.call, "MINE");
+  // Inside the demo nothing is written, and entering again gives a fresh set.
+  EXPECT_EQ(enter_sample_data(st, now), DemoEntry::Opened);
+  std::filesystem::remove_all(dir);
 }
 
 #ifdef QUIRAVEL_I18N_TEST_HOOKS

@@ -300,10 +300,10 @@ TEST_F(CardJobs, ImageOutcomes) {
         EXPECT_EQ(queue.size(), 1u);
         break;
       case Queue::Front:
-        EXPECT_EQ(queue, (std::deque<std::string>{key, "OTHER|202403051407|20m|SSB"}));
+        EXPECT_EQ(queue, (KeyQueue{key, "OTHER|202403051407|20m|SSB"}));
         break;
       case Queue::Back:
-        EXPECT_EQ(queue, (std::deque<std::string>{"OTHER|202403051407|20m|SSB", key}));
+        EXPECT_EQ(queue, (KeyQueue{"OTHER|202403051407|20m|SSB", key}));
         break;
     }
     EXPECT_EQ(st->pacer.last, now());

@@ -124,7 +124,7 @@ TEST_F(ListJobs, FirstSyncQueuesNoImages) {
   sync(InboxRequest::Incremental, {adif_of({a, b}), adif_of({})});
   Locked st = lock();
   EXPECT_EQ(st->status_line->text, "Elenco aggiornato: 2 nuove eQSL. 2 in coda per l'immagine.");
-  EXPECT_EQ(st->account_data->queue, (std::deque<std::string>{qso_match_key(a), qso_match_key(b)}));
+  EXPECT_EQ(st->account_data->queue, (KeyQueue{qso_match_key(a), qso_match_key(b)}));
 }
 
 // A confirmation the service has not matched within two days of being sent is reported.
@@ -346,7 +346,7 @@ TEST_F(ListJobs, ResultsDroppedAfterTheDataChanged) {
       EXPECT_FALSE(st->login_failed);
       // The image's key stays queued, so nothing of the dropped image is lost.
       if (std::string_view(job_name) == "image") {
-        EXPECT_EQ(st->account_data->queue, std::deque<std::string>{qso_match_key(a)});
+        EXPECT_EQ(st->account_data->queue, KeyQueue{qso_match_key(a)});
       }
       // An upload that reached the service is not forgotten in silence.
       if (std::string_view(job_name) == "upload" && !in_demo) {

@@ -38,7 +38,7 @@ Card card(const std::string& call, Status confirm) {
 }
 
 TEST(InboxMerge, RecordsUpdateAppendAndBringBackCards) {
-  const std::vector<Card> before = {card("UNK", Status::Unknown), card("UNC", Status::Unconfirmed),
+  const CardList before = {card("UNK", Status::Unknown), card("UNC", Status::Unconfirmed),
                                     card("CON", Status::Confirmed), card("GON", Status::Gone),
                                     card("MISSING", Status::Confirmed)};
   const std::string answer =
@@ -66,9 +66,9 @@ TEST(InboxMerge, RecordsUpdateAppendAndBringBackCards) {
   };
 
   // The map form and the streaming form give the same result.
-  std::vector<Card> by_map = before;
+  CardList by_map = before;
   const InboxMerge m = merge_inbox_records(by_map, parse_adif(answer));
-  std::vector<Card> streamed = before;
+  CardList streamed = before;
   const InboxMerge s = merge_inbox_items(streamed, read_inbox_items(answer));
   EXPECT_EQ(by_map, streamed);
   EXPECT_EQ(m.new_keys, s.new_keys);
@@ -106,8 +106,8 @@ TEST(InboxMerge, RecordsUpdateAppendAndBringBackCards) {
 }
 
 TEST(InboxMerge, AnswerWithoutUsableRecordsChangesNothing) {
-  std::vector<Card> cards = {card("A", Status::Gone)};
-  const std::vector<Card> before = cards;
+  CardList cards = {card("A", Status::Gone)};
+  const CardList before = cards;
   const InboxMerge m = merge_inbox_records(cards, parse_adif("<QSO_DATE:8>20240315<MODE:2>CW<EOR><NAME:3>Bob<EOR>"));
   EXPECT_EQ(cards, before);
   EXPECT_TRUE(m.new_keys.empty());
@@ -133,7 +133,7 @@ TEST(InboxMerge, UnconfirmedListAndChecks) {
       {Status::Gone, false, true, Status::Gone, false, Status::Gone},
       {Status::Gone, true, false, Status::Unconfirmed, false, Status::Unconfirmed},
   };
-  std::vector<Card> cards;
+  CardList cards;
   KeySet listed;
   KeySet answered;
   std::vector<std::string> want_checked;
@@ -144,7 +144,7 @@ TEST(InboxMerge, UnconfirmedListAndChecks) {
     if (rows[i].answered) answered.insert(key(call));
     if (rows[i].checked) want_checked.push_back(key(call));
   }
-  const std::vector<Card> before = cards;
+  const CardList before = cards;
 
   std::vector<std::string> to_check = apply_unconfirmed_list(cards, listed);
   EXPECT_EQ(to_check, want_checked);
@@ -167,14 +167,14 @@ TEST(InboxMerge, UnconfirmedListAndChecks) {
 }
 
 TEST(InboxMerge, FindCardByKeyTakesTheFirstFromAPosition) {
-  const std::vector<Card> cards = {card("A", Status::Unknown), card("B", Status::Unknown), card("A", Status::Gone)};
+  const CardList cards = {card("A", Status::Unknown), card("B", Status::Unknown), card("A", Status::Gone)};
   EXPECT_EQ(find_card_by_key(cards, key("A")), 0u);
   EXPECT_EQ(find_card_by_key(cards, key("A"), 1), 2u);
   EXPECT_EQ(find_card_by_key(cards, key("B"), 2), std::nullopt);
   EXPECT_EQ(find_card_by_key(cards, key("A"), 9), std::nullopt);
   EXPECT_EQ(find_card_by_key(cards, "nothing"), std::nullopt);
   // The key map points at the later duplicate; a merge updates that one and appends nothing.
-  std::vector<Card> merged = cards;
+  CardList merged = cards;
   const InboxMerge m = merge_inbox_records(merged, parse_adif(record("A", "<APP_EQSL_AG:1>Y ")));
   EXPECT_TRUE(m.new_keys.empty());
   EXPECT_FALSE(merged[0].ag);

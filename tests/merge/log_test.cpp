@@ -91,7 +91,7 @@ TEST(LogMerge, RecordsSkipUnusableOnes) {
 
 // The rules as they read: a map of the whole log (the later of two entries with a key wins),
 // then one contact at a time.
-std::size_t plain_merge(std::vector<LogEntry>& log, const std::vector<Qso>& qsos, bool in_outbox) {
+std::size_t plain_merge(LogList& log, const std::vector<Qso>& qsos, bool in_outbox) {
   std::unordered_map<std::string, std::size_t> index;
   for (std::size_t i = 0; i < log.size(); ++i) index[qso_match_key(log[i].qso)] = i;
   std::size_t added = 0;
@@ -140,7 +140,7 @@ Qso drawn(std::mt19937& rng) {
 // give what the plain rules give, and the two-step one hands back the log it replaced.
 TEST(LogMerge, LargeMergesFollowThePlainRules) {
   std::mt19937 rng(7);
-  std::vector<LogEntry> log(70'000);
+  LogList log(70'000);
   for (LogEntry& e : log) {
     e.qso = drawn(rng);
     e.in_outbox = rng() % 2 == 0;
@@ -149,7 +149,7 @@ TEST(LogMerge, LargeMergesFollowThePlainRules) {
   for (Qso& q : contacts) q = drawn(rng);
   for (const bool in_outbox : {false, true}) {
     SCOPED_TRACE(in_outbox);
-    std::vector<LogEntry> expected = log;
+    LogList expected = log;
     const std::size_t expected_added = plain_merge(expected, contacts, in_outbox);
 
     AccountData one_step;
@@ -165,11 +165,11 @@ TEST(LogMerge, LargeMergesFollowThePlainRules) {
     EXPECT_EQ(merge_log_qsos(from_batches, batches, in_outbox), expected_added);
     EXPECT_TRUE(from_batches.log == expected);
 
-    std::vector<LogEntry> live = log;
+    LogList live = log;
     PreparedLogMerge prepared = prepare_log_merge(live, std::move(batches), in_outbox);
     EXPECT_TRUE(live == log);  // only read
     EXPECT_EQ(prepared.appended(), expected_added);
-    const std::vector<LogEntry> old = apply_log_merge(live, std::move(prepared));
+    const LogList old = apply_log_merge(live, std::move(prepared));
     EXPECT_TRUE(live == expected);
     EXPECT_TRUE(old == log);
   }

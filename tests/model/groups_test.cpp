@@ -12,7 +12,7 @@ namespace {
 constexpr CardPage pages[] = {CardPage::ToConfirm, CardPage::SwlReports, CardPage::Inbox};
 
 // The groups of one card on a page, written as six '0'/'1' characters, group 0 first.
-std::string groups_of(CardPage page, const std::vector<Card>& cards, std::size_t i, const std::vector<LogMatch>& lm,
+std::string groups_of(CardPage page, const CardList& cards, std::size_t i, const std::vector<LogMatch>& lm,
                       const std::vector<SwlMatch>& sm) {
   std::string s;
   for (std::size_t g = 0; g < card_group_count; ++g) s.push_back(card_in_group(page, g, cards, i, lm, sm) ? '1' : '0');
@@ -71,7 +71,7 @@ TEST(Groups, RulesTable) {
       {{"SWL-1", Status::Confirmed}, L::NotInLog, S::OnAir, "000000", "000000", "110100"},
   };
   for (const auto& r : rows) {
-    const std::vector<Card> cards = {make_card(r.card)};
+    const CardList cards = {make_card(r.card)};
     const std::vector<LogMatch> lm = {LogMatch{r.log_kind, false, false, 0, 0}};
     const std::vector<SwlMatch> sm = {SwlMatch{r.swl_kind, 0, 0}};
     const std::string what = std::string(r.card.call) + " confirm " + std::to_string(static_cast<int>(r.card.confirm)) +
@@ -84,7 +84,7 @@ TEST(Groups, RulesTable) {
 
 // Lists built for fewer cards: a missing LogMatch is NotInLog, a missing SwlMatch NotOnAir.
 TEST(Groups, ShortMatchListsAndOddArguments) {
-  const std::vector<Card> cards = {make_card({"N0CALL", Status::Unconfirmed}), make_card({"SWL-1", Status::Unconfirmed})};
+  const CardList cards = {make_card({"N0CALL", Status::Unconfirmed}), make_card({"SWL-1", Status::Unconfirmed})};
   EXPECT_EQ(groups_of(CardPage::ToConfirm, cards, 0, {}, {}), "100010");
   EXPECT_EQ(groups_of(CardPage::SwlReports, cards, 1, {}, {}), "100100");
   EXPECT_EQ(groups_of(CardPage::Inbox, cards, 2, {}, {}), "000000");
@@ -106,7 +106,7 @@ TEST(Groups, PartitionsOverRandomCards) {
   const char* const calls[] = {"N0CALL", "EA/N0CALL", "SWL-1", "XYZ", "ABC123"};
   std::bernoulli_distribution coin(0.4);
   for (int round = 0; round < 200; ++round) {
-    std::vector<Card> cards(std::uniform_int_distribution<std::size_t>(0, 40)(rng));
+    CardList cards(std::uniform_int_distribution<std::size_t>(0, 40)(rng));
     std::vector<LogMatch> lm;
     std::vector<SwlMatch> sm;
     for (Card& c : cards) {

@@ -60,7 +60,7 @@ TEST(Keys, DefaultReport) {
 }
 
 TEST(Keys, KeyMapPointsAtTheLastDuplicate) {
-  std::vector<Card> cards(3);
+  CardList cards(3);
   cards[0].qso = qso("A", {}, "20m", "CW");
   cards[1].qso = qso("B", {}, "20m", "CW");
   cards[2].qso = qso("A", {}, "20m", "CW");

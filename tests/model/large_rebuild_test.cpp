@@ -15,8 +15,8 @@ namespace quiravel {
 namespace {
 
 struct Account {
-  std::vector<LogEntry> log;
-  std::vector<Card> cards;
+  LogList log;
+  CardList cards;
 };
 
 Account make_account() {

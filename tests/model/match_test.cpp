@@ -193,7 +193,7 @@ std::int64_t diff_nanos(const Qso& e, const Qso& c) {
 std::int64_t whole_minutes(std::int64_t nanos) { return nanos / 60'000'000'000; }
 
 // Every log entry against every card, no index and no sort.
-LogMatch reference_log_match(const Card& c, const std::vector<LogEntry>& log) {
+LogMatch reference_log_match(const Card& c, const LogList& log) {
   std::optional<std::pair<std::size_t, std::int64_t>> best[3];  // Exact, TimeDiffers, BandModeDiffer
   for (std::size_t p = 0; p < log.size(); ++p) {
     const Qso& e = log[p].qso;
@@ -224,7 +224,7 @@ LogMatch reference_log_match(const Card& c, const std::vector<LogEntry>& log) {
 
 // Every log entry within an hour, whatever its call; ties go to the earlier time, then to the
 // earlier log position.
-SwlMatch reference_swl_match(const Card& c, const std::vector<LogEntry>& log) {
+SwlMatch reference_swl_match(const Card& c, const LogList& log) {
   if (!is_swl_report(c)) return {};
   std::optional<std::size_t> best[2];  // OnAir, OtherBandMode
   for (std::size_t p = 0; p < log.size(); ++p) {

@@ -98,6 +98,33 @@ TEST(RecordsJson, FullRecordIsWrittenExactly) {
   EXPECT_EQ(account_data_to_json(full_account()), expected);
 }
 
+// The archive written in pieces is the same text; a piece refused stops the writing.
+TEST(RecordsJson, ArchiveInPiecesIsTheSameText) {
+  AccountData d;
+  for (int i = 0; i < 6000; ++i) {
+    Card& c = d.cards.emplace_back();
+    c.qso = full_qso();
+    c.note = std::string(200, static_cast<char>('a' + i % 26));
+    d.log.push_back(LogEntry{c.qso, true});
+    d.queue.push_back("K" + std::to_string(i));
+  }
+  const std::string whole = account_data_to_json(d);
+  ASSERT_GT(whole.size(), 3u << 20);
+  std::string joined;
+  std::size_t pieces = 0;
+  EXPECT_TRUE(write_account_data_json(d, [&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    return true;
+  }));
+  EXPECT_EQ(joined, whole);
+  EXPECT_GE(pieces, 3u);
+
+  pieces = 0;
+  EXPECT_FALSE(write_account_data_json(d, [&](std::string_view) { return ++pieces == 0; }));
+  EXPECT_EQ(pieces, 1u);
+}
+
 TEST(RecordsJson, FilledSettingsAndPacerWriteReadWriteIdentically) {
   Settings s;
   s.accounts = {{"N0CALL", ""}, {"IK2ABC", "casa_"}};
@@ -242,7 +269,7 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
       {R"({"queue":["b","a","b"]})",
        [](const AccountData& d) {
          // The queue is a list, not a set: order and repeats survive.
-         EXPECT_EQ(d.queue, (std::deque<std::string>{"b", "a", "b"}));
+         EXPECT_EQ(d.queue, (KeyQueue{"b", "a", "b"}));
        }},
   };
   for (const auto& c : cases) {

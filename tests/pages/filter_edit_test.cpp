@@ -67,7 +67,7 @@ TEST(StoreDownloadFilter, AChangeEmptiesTheQueueOnlyDuringAnAutomaticRun) {
     EXPECT_TRUE(state->settings_dirty);
     EXPECT_EQ(state->account_data->queue.size(), auto_on ? 0u : 2u);
     EXPECT_EQ(state->data_version, auto_on ? 2u : 1u);
-    EXPECT_EQ(state->archive_dirty, auto_on);
+    EXPECT_EQ(static_cast<bool>(state->archive_dirty), auto_on);
   }
 }
 

@@ -36,7 +36,7 @@ TEST(BandMetres, ReadsTheNumberAndItsUnit) {
 }
 
 TEST(FilterOptions, CountOnlyWaitingCardsInTheirOrder) {
-  std::vector<Card> cards;
+  CardList cards;
   for (int i = 0; i < 5; ++i) cards.push_back(waiting("20m", "SSB"));
   for (int i = 0; i < 2; ++i) cards.push_back(waiting("40m", "MFSK", "FT4"));
   for (int i = 0; i < 9; ++i) cards.push_back(waiting("70cm", "FT8"));
@@ -70,11 +70,11 @@ TEST(FilterOptions, CountOnlyWaitingCardsInTheirOrder) {
 }
 
 TEST(FilterOptions, EqualCountsListInByteOrderAndEqualBandsKeepCountOrder) {
-  const std::vector<Card> cards{waiting("20m", "FT8"), waiting("20M", "FT4"), waiting("20M", "FT4")};
+  const CardList cards{waiting("20m", "FT8"), waiting("20M", "FT4"), waiting("20M", "FT4")};
   const FilterOptions o = build_filter_options(cards, CardCountries{});
   EXPECT_EQ(names(o.modes), (std::vector<std::string>{"FT4", "FT8"}));
   EXPECT_EQ(names(o.bands), (std::vector<std::string>{"20M", "20m"}));
-  EXPECT_TRUE(build_filter_options(std::vector<Card>{}, CardCountries{}).bands.empty());
+  EXPECT_TRUE(build_filter_options(CardList{}, CardCountries{}).bands.empty());
 }
 
 TEST(FilterOptions, RebuiltOnlyWhenDataFilterOrCountryTableChange) {

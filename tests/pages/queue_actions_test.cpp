@@ -24,7 +24,7 @@ TEST(CardsToAdd, RoomLeftInTheBatchAtMostMatching) {
 }
 
 TEST(TakeNewCandidateKeys, SkipsQueuedCardsAndStopsAtTheLimit) {
-  std::vector<Card> cards;
+  CardList cards;
   for (unsigned i = 0; i < 5; ++i) {
     Card c;
     c.qso = testing::qso("K" + std::to_string(i), make_date_time(2024, 1, 2, 3, 4));
@@ -86,7 +86,7 @@ TEST_F(QueueRequests, MoveAndRemoveActOnTheKeyTheRowShowed) {
       state->archive_dirty = false;
       EXPECT_EQ(apply_queue_requests(state, c.requests), c.changes);
       EXPECT_EQ(state->data_version, 1 + c.changes);
-      EXPECT_EQ(state->archive_dirty, c.changes > 0);
+      EXPECT_EQ(static_cast<bool>(state->archive_dirty), c.changes > 0);
     }
     EXPECT_EQ(queue(), c.after);
   }

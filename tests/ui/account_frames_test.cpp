@@ -119,6 +119,37 @@ TEST_F(AccountFrames, SwitchingSavesTheOldAccountThenLoadsTheNewOne) {
   });
 }
 
+// The old account's unsaved card would be lost under the other account's data: the switch is
+// refused with a message, and goes through once the archive can be written.
+TEST_F(AccountFrames, SwitchIsRefusedWhileTheOldArchiveCannotBeWritten) {
+  two_accounts();
+  const auto choose_second = [&] {
+    h.driver.step(2);
+    ASSERT_TRUE(h.driver.click_name("account"));
+    h.driver.step();
+    ASSERT_TRUE(h.driver.click("IK2ABC - Casa"));
+  };
+  std::filesystem::create_directories(folder.path() / "archivio-IK2ABC.tmp" / "block");
+  choose_second();
+  with_state([](Locked& state) {
+    EXPECT_EQ(state->settings.active, 0u);
+    EXPECT_EQ(state->account_data->cards.size(), 1u);
+    EXPECT_TRUE(state->archive_dirty);
+    EXPECT_EQ(state->status_line->text,
+              "Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.");
+    return 0;
+  });
+  std::filesystem::remove_all(folder.path() / "archivio-IK2ABC.tmp");
+  choose_second();
+  with_state([](Locked& state) {
+    EXPECT_EQ(state->settings.active, 1u);
+    return 0;
+  });
+  const auto old_archive = read_whole_file(folder.path() / "archivio-IK2ABC.json");
+  ASSERT_TRUE(old_archive);
+  EXPECT_NE(old_archive->find("DL1AA"), std::string::npos);
+}
+
 TEST_F(AccountFrames, SelectorIsDisabledWhileAJobRunsAndHiddenInTheDemo) {
   two_accounts();
   with_state([](Locked& state) {

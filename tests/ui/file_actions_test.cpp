@@ -53,8 +53,8 @@ class FileActionsTest : public ::testing::Test {
     s.version = state->data_version;
     s.log_size = state->account_data->log.size();
     s.activity = state->activity_log.size();
-    s.archive_dirty = state->archive_dirty;
-    s.settings_dirty = state->settings_dirty;
+    s.archive_dirty = static_cast<bool>(state->archive_dirty);
+    s.settings_dirty = static_cast<bool>(state->settings_dirty);
     return s;
   }
   void expect_nothing_happened() {

@@ -107,7 +107,7 @@ class LogSummary : public ::testing::Test {
   std::string key(std::size_t i) const { return qso_match_key(log[i].qso); }
   void refresh(const std::string& rows_key) { refresh_log_summary(summary, rows_key, rows, chosen, log, answers); }
 
-  std::vector<LogEntry> log;
+  LogList log;
   std::vector<LogAnswer> answers{LogAnswer::Answered, LogAnswer::NoAnswer, LogAnswer::NeverSent, LogAnswer::NeverSent,
                                  LogAnswer::NoAnswer};
   std::vector<std::size_t> rows{4, 3, 2, 1, 0};

@@ -27,7 +27,7 @@ Card card(std::string call, DateTime when, std::string band = "20m") {
 
 // The calls of `cards` in the order of a stable sort by `less` over every position.
 template <class Less>
-std::vector<std::string> sorted_calls(const std::vector<Card>& cards, Less less) {
+std::vector<std::string> sorted_calls(const CardList& cards, Less less) {
   std::vector<std::size_t> rows(cards.size());
   std::iota(rows.begin(), rows.end(), 0);
   std::stable_sort(rows.begin(), rows.end(), less);
@@ -58,7 +58,7 @@ TEST(RecordMatchesSearch, EveryWordMustHitOneField) {
 }
 
 TEST(CardRowVisible, GroupOfThePageAndTheWords) {
-  std::vector<Card> cards = {card("IK2ABC", at(1, 10)), card("DL1XYZ", at(1, 11)), card("F5AAA", at(1, 12))};
+  CardList cards = {card("IK2ABC", at(1, 10)), card("DL1XYZ", at(1, 11)), card("F5AAA", at(1, 12))};
   cards[1].ignored = true;
   cards[2].confirm = Status::Confirmed;
   const std::vector<LogMatch> log_matches;
@@ -80,7 +80,7 @@ TEST(CardRowVisible, GroupOfThePageAndTheWords) {
 }
 
 TEST(LogRowVisible, ChipKeepsOneAnswer) {
-  std::vector<LogEntry> log(3);
+  LogList log(3);
   log[0].qso = qso("IK2ABC", at(1, 10));
   log[1].qso = qso("DL1XYZ", at(1, 11));
   log[2].qso = qso("F5AAA", at(1, 12));
@@ -102,7 +102,7 @@ TEST(LogRowVisible, ChipKeepsOneAnswer) {
 }
 
 TEST(CompareCardRows, ColumnThenNewestFirstWhateverTheDirection) {
-  std::vector<Card> cards = {
+  CardList cards = {
       card("B", at(1, 10), "80m"), card("A", at(2, 10), "70cm"), card("B", at(3, 10), "160m"),
       card("C", at(4, 10), "2m"),  card("A", at(5, 10), "20m"),
   };
@@ -138,7 +138,7 @@ TEST(CompareCardRows, ColumnThenNewestFirstWhateverTheDirection) {
 }
 
 TEST(CompareCardRows, VerdictColumnFollowsThePage) {
-  std::vector<Card> cards = {card("A", at(1, 10)), card("B", at(2, 10)), card("C", at(3, 10))};
+  CardList cards = {card("A", at(1, 10)), card("B", at(2, 10)), card("C", at(3, 10))};
   cards[0].confirm = Status::Confirmed;  // "Confermata"
   cards[1].confirm = Status::Unknown;    // "Da verificare"
   cards[2].ignored = true;               // "Ignorata"
@@ -170,7 +170,7 @@ TEST(CompareCardRows, VerdictColumnFollowsThePage) {
 }
 
 TEST(CompareLogRows, AnswersReportsAndTies) {
-  std::vector<LogEntry> log(4);
+  LogList log(4);
   log[0].qso = qso("A", at(1, 10));
   log[1].qso = qso("B", at(2, 10));
   log[2].qso = qso("C", at(3, 10));
@@ -208,7 +208,7 @@ TEST(BandSortKey, NumberBeforeTheUnitNegated) {
 }
 
 TEST(RowKeys, KeysOfTheListedRowsOnly) {
-  const std::vector<Card> cards = {card("A", at(1, 10)), card("B", at(2, 10)), card("C", at(3, 10))};
+  const CardList cards = {card("A", at(1, 10)), card("B", at(2, 10)), card("C", at(3, 10))};
   KeySet keys;
   const std::vector<std::size_t> rows = {2, 0, 2, 7};
   add_card_keys_to_set(keys, rows, cards);

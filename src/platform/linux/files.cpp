@@ -67,25 +67,48 @@ expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem:
   return bytes;
 }
 
-expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return unexpected(last_error());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(last_error());
+  std::error_code failed;
+  produce([&](std::string_view bytes) {
+    for (std::size_t done = 0; !failed && done < bytes.size();) {
+      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (n >= 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (errno != EINTR) {
+        failed = last_error();
+      }
     }
-    done += static_cast<std::size_t>(n);
-  }
+    return !failed;
+  });
+  if (failed) return unexpected(failed);
   if (::fsync(fd.get()) != 0) return unexpected(last_error());
   if (fd.close() != 0) return unexpected(last_error());
   return {};
 }
 
+namespace {
+
+// The folder that holds `p`, as a path that open() takes.
+std::filesystem::path folder_of(const std::filesystem::path& p) {
+  return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// Flushes a folder's entries (renames, new and removed names) to the disk.
+expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
 expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return unexpected(last_error());
+  const auto target_folder = folder_of(to);
+  if (auto synced = sync_folder(target_folder); !synced) return synced;
+  if (const auto source_folder = folder_of(from); source_folder != target_folder) return sync_folder(source_folder);
   return {};
 }
 

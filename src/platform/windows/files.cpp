@@ -69,16 +69,23 @@ expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem:
   return bytes;
 }
 
-expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce) {
   Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return unexpected(last_error());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, chunk, &n, nullptr)) return unexpected(last_error());
-    done += n;
-  }
+  std::error_code failed;
+  produce([&](std::string_view bytes) {
+    for (std::size_t done = 0; !failed && done < bytes.size();) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+      DWORD n = 0;
+      if (!WriteFile(file.get(), bytes.data() + done, chunk, &n, nullptr)) {
+        failed = last_error();
+      } else {
+        done += n;
+      }
+    }
+    return !failed;
+  });
+  if (failed) return unexpected(failed);
   if (!FlushFileBuffers(file.get())) return unexpected(last_error());
   if (!file.close()) return unexpected(last_error());
   return {};
