@@ -66,6 +66,9 @@ void draw_pace_status_row(Locked& core, std::string_view status_shown) {
     ImGui::SetCursorScreenPos({top.x, top.y + (height - text_size(shown, status_look).y) * 0.5f});
     label(shown, status_look);
   }
+  // The row takes its height, so the timeline below starts under the button, not behind it.
+  ImGui::SetCursorScreenPos(top);
+  ImGui::Dummy({width, height});
 }
 
 void draw_stat_block(std::string_view value, std::string_view label_shown) {

@@ -95,11 +95,13 @@ void draw_card_image_box(App& app, Locked& state, const DetailInputs& in, ImageC
     case ImageCaption::Fetching:
       label(tr("Sto scaricando l'originale…"), {FontFamily::Proportional, 12.5f, palette::accent});
       break;
-    case ImageCaption::Queued: muted_label("Anteprima dai dati. L'originale è in coda."); break;
+    case ImageCaption::Queued: wrapped_label(tr("Anteprima dai dati. L'originale è in coda."), muted_look); break;
     case ImageCaption::QueuedRefused:
       wrapped_label(tr("Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account."), muted_look);
       break;
-    case ImageCaption::PreviewOnly: muted_label("Anteprima dai dati, non è la cartolina originale."); break;
+    case ImageCaption::PreviewOnly:
+      wrapped_label(tr("Anteprima dai dati, non è la cartolina originale."), muted_look);
+      break;
     case ImageCaption::Sample: muted_label("Cartolina di esempio"); break;
   }
 }

@@ -69,7 +69,7 @@ void text_cell(std::string_view shown, const TextLook& look) {
 
 void badge_cell(const CardLabel& l) {
   centre_in_row(badge_shown_size(l.text).y);
-  badge_shown(l.text, l.colour, l.fill);
+  fitted_badge_shown(l.text, l.colour, l.fill, ImGui::GetContentRegionAvail().x);
 }
 
 void qso_cells(const Qso& qso, bool long_date) {

@@ -1,5 +1,6 @@
 #include "ui/log_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -27,6 +28,16 @@ void log_select_all(App& app, const LogList& log) {
   if (all) add_log_keys_to_set(app.chosen_rows, app.rows, log);
 }
 
+// The call column is 150 wide, but gives up to 60 of them in a narrow window so that the answer
+// column keeps room for its longest badges ("Sin respuesta desde hace 30 días" is about 160).
+float call_column_width(float table_width) {
+  constexpr float other_columns = 26.0f + 160.0f + 80.0f + 80.0f + 90.0f;
+  constexpr float answer_room = 170.0f;
+  constexpr float cell_padding = 7 * 2 * 4.0f;
+  const float spare = table_width - other_columns - answer_room - cell_padding - ImGui::GetStyle().ScrollbarSize;
+  return std::clamp(spare, 90.0f, 150.0f);
+}
+
 }  // namespace
 
 void draw_log_table(App& app, const CoreState& state, const std::vector<LogAnswer>& answers, Instant now) {
@@ -34,10 +45,11 @@ void draw_log_table(App& app, const CoreState& state, const std::vector<LogAnswe
   const std::optional<std::size_t> selected_row = selected_row_position(app, state);
   const bool scroll = app.scroll_to_selected;
   app.scroll_to_selected = false;
+  const float call_width = call_column_width(ImGui::GetContentRegionAvail().x);
   if (!begin_row_table("registro", 7)) return;
   const ImGuiTableColumnFlags fixed = ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize;
   ImGui::TableSetupColumn("##scegli", fixed, 26.0f);
-  ImGui::TableSetupColumn("##nominativo", fixed, 150.0f);
+  ImGui::TableSetupColumn("##nominativo", fixed, call_width);
   ImGui::TableSetupColumn("##qso", fixed, 160.0f);
   ImGui::TableSetupColumn("##banda", fixed, 80.0f);
   ImGui::TableSetupColumn("##modo", fixed, 80.0f);

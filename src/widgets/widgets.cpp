@@ -146,16 +146,28 @@ Response clickable_area(std::string_view id, ImVec2 size, WidgetKind kind, std::
 
 const Response& hover_text(const Response& r, std::string_view italian) { return hover_text_shown(r, tr(italian)); }
 
+namespace {
+
+void tooltip(std::string_view shown) {
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+}  // namespace
+
 const Response& hover_text_shown(const Response& r, std::string_view shown) {
   widget_registry().set_hover_text(r.id, shown);
-  if (r.hovered && !shown.empty()) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
+  if (r.hovered && !shown.empty()) tooltip(shown);
   return r;
+}
+
+void fitted_label(std::string_view shown, const TextLook& look, float max_width) {
+  const std::string fitted = fit_to_width(shown, look, max_width);
+  label(fitted, look);
+  if (fitted != shown && ImGui::IsItemHovered()) tooltip(shown);
 }
 
 ImVec2 primary_button_size(std::string_view shown) { return framed_button_size(shown, primary_look); }
@@ -271,6 +283,14 @@ Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill) {
   return c.r;
 }
 
+Response fitted_badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill, float max_width) {
+  if (badge_shown_size(shown).x <= max_width) return badge_shown(shown, text_colour, fill);
+  const float padding = badge_shown_size("").x;
+  Response r = badge_shown(fit_to_width(shown, badge_look, max_width - padding), text_colour, fill);
+  hover_text_shown(r, shown);
+  return r;
+}
+
 static ImVec2 checkbox_shown_size(std::string_view shown, float available_width) {
   if (shown.empty()) return {22.0f, 26.0f};
   const ImVec2 t = text_size(shown, checkbox_look, checkbox_wrap(available_width));
@@ -333,24 +353,34 @@ void page_header(std::string_view italian_title, std::string_view italian_subtit
   const float width = ImGui::GetContentRegionAvail().x;
   const bool wide = width > 560.0f;
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
-  ImGui::BeginGroup();
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2.0f});
   const auto heading = text_style_face(TextStyle::Heading);
-  label(tr(italian_title), {heading.family, heading.size, palette::text});
-  label(tr(italian_subtitle), muted_look);
-  ImGui::PopStyleVar();
-  ImGui::EndGroup();
-  const float height = std::max(30.0f, ImGui::GetItemRectSize().y);
+  const TextLook title_look{heading.family, heading.size, palette::text};
+  const std::string_view title = tr(italian_title);
+  const std::string_view subtitle = tr(italian_subtitle);
+  constexpr float line_gap = 2.0f;
+  const float height = std::max(30.0f, text_size(title, title_look).y + line_gap + text_size(subtitle, muted_look).y);
+  // The right block first, so that the title block knows how much of the row is left to it.
+  float title_width = width;
   if (right_block) {
     RightToLeftRow row(top_left, width, height);
     right_block(row, wide);
+    title_width = row.left() - top_left.x - ImGui::GetStyle().ItemSpacing.x;
   }
+  ImGui::SetCursorScreenPos(top_left);
+  ImGui::BeginGroup();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, line_gap});
+  fitted_label(title, title_look, title_width);
+  fitted_label(subtitle, muted_look, title_width);
+  ImGui::PopStyleVar();
+  ImGui::EndGroup();
   ImGui::SetCursorScreenPos(top_left);
   ImGui::ItemSize({width, height});
   vertical_space(6.0f);
 }
 
 namespace {
+
+constexpr float search_box_width = 180.0f;
 
 Response last_item_response(bool changed) {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -406,17 +436,19 @@ Response text_field(std::string_view id, std::string& value, const TextFieldOpti
 
 Response draw_search_box(std::string& search) {
   if (ctrl_f_pressed()) ImGui::SetKeyboardFocusHere();
-  return text_field("ricerca", search, {.width = 180.0f, .hint_shown = tr("Cerca nominativo, banda…")});
+  return text_field("ricerca", search, {.width = search_box_width, .hint_shown = tr("Cerca nominativo, banda…")});
 }
 
 Response search_field(std::string& search) {
+  // On the toolbar's line when the box fits after its buttons, else on a line of its own below.
   ImGui::SameLine();
+  if (ImGui::GetContentRegionAvail().x < search_box_width) ImGui::NewLine();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float line_top = window->DC.CursorPos.y;
   const float line_height = std::max(window->DC.CurrLineSize.y, window->DC.PrevLineSize.y);
   const float field_height = ImGui::GetFontSize() + 12.0f;
   const float right = ImGui::GetContentRegionMaxAbs().x;
-  const float x = std::max(window->DC.CursorPos.x, right - 180.0f);
+  const float x = std::max(window->DC.CursorPos.x, right - search_box_width);
   ImGui::SetCursorScreenPos({x, line_top + std::max(0.0f, std::floor((line_height - field_height) * 0.5f))});
   return draw_search_box(search);
 }

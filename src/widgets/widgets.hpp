@@ -17,6 +17,7 @@
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/registry.hpp"
+#include "widgets/text.hpp"
 
 namespace quiravel {
 
@@ -64,6 +65,13 @@ Response tab_chip(bool selected, std::string_view italian, std::uint64_t count);
 Response badge(std::string_view italian, ImU32 text_colour, ImU32 fill);
 // The same with a text that is already translated (a label made with trf).
 Response badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill);
+// `badge_shown` no wider than `max_width`: a longer text is cut with "…" and shown whole as the
+// hover text (a table cell narrower than the longest translation).
+Response fitted_badge_shown(std::string_view shown, ImU32 text_colour, ImU32 fill, float max_width);
+
+// `label` no wider than `max_width`: a longer text is cut with "…" and shown whole as a tooltip
+// while the pointer is over it.
+void fitted_label(std::string_view shown, const TextLook& look, float max_width);
 
 // The program's check box. tr(label) is shown (may be empty: a 22 x 26 box alone) and tr(name)
 // is the accessible name; a click flips `value` and marks the response changed.

@@ -281,6 +281,17 @@ TEST_F(PaceFrames, PauseButtonFlipsPausedAndMarksTheSettings) {
   EXPECT_TRUE(state->settings_dirty);
 }
 
+TEST_F(PaceFrames, StatusRowTakesItsHeightSoTheTimelineStartsBelowTheButton) {
+  float below_row = 0.0f;
+  driver.ui([&] {
+    Locked state = core->lock();
+    draw_pace_status_row(state, "Prossima cartolina tra 2 s");
+    below_row = ImGui::GetCursorScreenPos().y;
+  });
+  driver.step();
+  EXPECT_GE(below_row, driver.widget("Metti in pausa").max.y);
+}
+
 TEST_F(PaceFrames, IndicatorStripReportsItsClickAndSitsAtTheBottom) {
   bool clicked = false;
   driver.ui([&] { draw(clicked); });
