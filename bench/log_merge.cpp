@@ -30,7 +30,7 @@ using namespace quiravel;
 
 // The plain merge, as the log merge was first written: a map of the whole log, then one
 // contact at a time.
-std::size_t plain_merge(std::vector<LogEntry>& log, std::vector<Qso> qsos, bool in_outbox) {
+std::size_t plain_merge(LogList& log, std::vector<Qso> qsos, bool in_outbox) {
   KeyMap index = log_key_index(log);
   std::size_t added = 0;
   for (Qso& q : qsos) {
@@ -66,7 +66,7 @@ int child(const std::string& path, const std::string& mode) {
     bench::keep(merge_log_qsos(data, std::move(qsos), false));
   } else {
     PreparedLogMerge prepared = prepare_log_merge(data.log, std::move(qsos), false);
-    const std::vector<LogEntry> old = apply_log_merge(data.log, std::move(prepared));
+    const LogList old = apply_log_merge(data.log, std::move(prepared));
     bench::keep(old);
   }
   std::printf("%ld %zu\n", bench::peak_rss_bytes(), file_size);
@@ -75,7 +75,7 @@ int child(const std::string& path, const std::string& mode) {
 
 struct Case {
   const char* name;
-  const std::vector<LogEntry>* log;
+  const LogList* log;
 };
 
 }  // namespace
@@ -97,11 +97,11 @@ int main(int argc, char** argv) {
     std::ofstream(path, std::ios::binary).write(log.data(), static_cast<std::streamsize>(log.size()));
   }
   const std::vector<Qso> import = read_adif_qsos(bench::read_file(path));
-  std::vector<LogEntry> others;
+  LogList others;
   for (Qso& q : read_adif_qsos(bench::mixed_log(records))) others.push_back(LogEntry{std::move(q), true});
-  std::vector<LogEntry> same;
+  LogList same;
   for (const Qso& q : import) same.push_back(LogEntry{q, false});
-  const std::vector<LogEntry> empty;
+  const LogList empty;
   std::printf("import: %zu contacts; logs: empty, %zu other contacts, the same %zu contacts\n", import.size(),
               others.size(), same.size());
 
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     const bench::Timing one = timed([&](AccountData& d, std::vector<Qso> q) {
       return seconds_of([&] { bench::keep(merge_log_qsos(d, std::move(q), false)); });
     });
-    std::vector<std::vector<LogEntry>> old_logs;  // freed after the clock, as outside the lock
+    std::vector<LogList> old_logs;  // freed after the clock, as outside the lock
     bench::Timing prepare{};
     const bench::Timing swap = timed([&](AccountData& d, std::vector<Qso> q) {
       PreparedLogMerge prepared;

@@ -19,7 +19,8 @@ int main() {
   for (const std::size_t queued : {std::size_t{0}, std::size_t{2'000}, account.queue.size()}) {
     CoreState core;
     core.account_data = account;
-    core.account_data.edit().queue.resize(queued);
+    KeyQueue& queue = core.account_data.edit().queue;
+    while (queue.size() > queued) queue.pop_back();
     SharedState shared(std::move(core), Services{});
     Locked state = shared.lock();
     PageCache cache;
