@@ -145,21 +145,27 @@ void draw_sync_section(TimingCopy& copy, App& app, const CoreState& state, Insta
   if (r.clicked && enabled) app.reread_dialog_open = true;
 }
 
+// A button that changes which data are open: it waits while a job runs (the job's result
+// would be dropped) and says so.
+bool data_change_button(std::string_view italian, bool idle) {
+  const Response r = button(tr(italian), idle);
+  if (!idle) hover_text(r, "Aspetta la fine della richiesta in corso");
+  return r.clicked;
+}
+
 void draw_sample_data_section(App& app, Locked& state, Instant now) {
   const bool idle = !state->job_label;
   bool clicked = false;
   if (state->demo_mode) {
     label(tr("Stai usando dati inventati."));
-    if (button(tr("Torna ai miei dati"), idle).clicked && idle && reload_from_disk(state)) {
+    if (data_change_button("Torna ai miei dati", idle) && reload_from_disk(state)) {
       app.account_form.reset();
       clicked = true;
     }
   } else {
     hint_label("Per provare il programma senza collegarti. I tuoi dati non cambiano.");
     // Refused, with an error line, when the account's own data could not be saved first.
-    if (button(tr("Apri gli esempi"), idle).clicked && idle && enter_sample_data(state, now) == DemoEntry::Opened) {
-      clicked = true;
-    }
+    clicked = data_change_button("Apri gli esempi", idle) && enter_sample_data(state, now) == DemoEntry::Opened;
   }
   if (clicked) app.clear_selection();
 }
@@ -232,8 +238,7 @@ void draw_pace_rules_box(Locked& state) {
   draw_pace_fact_row(std::to_string(rules.batch),
                      trf("cartoline al massimo ogni {} ore, poi una pausa. Puoi cambiarlo.", rules.every_hours));
   vertical_space(8.0f);
-  const bool idle = !state->job_label;
-  if (button(tr("Prova con dati di esempio"), idle).clicked && idle) {
+  if (data_change_button("Prova con dati di esempio", !state->job_label)) {
     (void)enter_sample_data(state, state.services().clocks->utc_now());
   }
 }
