@@ -9,6 +9,7 @@
 #include "gallery/card_picture.hpp"
 #include "i18n/tr.hpp"
 #include "widgets/format.hpp"
+#include "widgets/key_events.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/registry.hpp"
@@ -27,16 +28,34 @@ std::string tile_date_line(const Qso& q) {
   return format_day(q.when) + "  \u00b7  " + q.band + "  \u00b7  " + (q.submode.empty() ? q.mode : q.submode);
 }
 
-// One tile at the cursor; true when clicked.
-bool draw_tile(const Card& card, std::size_t position, ThumbnailCache& cache, std::string_view owner,
-               const TileGeometry& g) {
+constexpr const char* tile_id = "##cartolina";
+
+// The ImGui id of the tile of the card at `position` in the account's cards, in the grid's window.
+ImGuiID tile_item_id(std::size_t position) {
+  ImGui::PushID(static_cast<int>(position));
+  const ImGuiID id = ImGui::GetID(tile_id);
+  ImGui::PopID();
+  return id;
+}
+
+struct TileResponse {
+  bool clicked = false;
+  bool focused = false;
+};
+
+// One tile at the cursor: clicked, or pressed with Space or Enter while it has the keyboard focus.
+TileResponse draw_tile(const Card& card, std::size_t position, ThumbnailCache& cache, std::string_view owner,
+                       const TileGeometry& g) {
   const ImVec2 size{g.tile_width, g.picture_height + g.caption_height};
   ImGui::PushID(static_cast<int>(position));
-  const bool clicked = ImGui::InvisibleButton("##cartolina", size);
+  ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the other clickable widgets
+  bool clicked = ImGui::InvisibleButton(tile_id, size);
+  ImGui::PopItemFlag();
   ImGui::PopID();
-  const ImGuiContext& ctx = *ImGui::GetCurrentContext();
+  const ImGuiID id = ImGui::GetItemID();
+  const bool focused = keyboard_focused(id, true);
+  clicked = keyboard_pressed(id, true) || clicked;
   const bool hovered = ImGui::IsItemHovered();
-  const bool focused = ctx.NavId == ImGui::GetItemID() && !ctx.NavDisableHighlight;
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   const std::string& call = card.qso.call;
   record_last_item(WidgetKind::Other, call, trf("Cartolina di {}", call));
@@ -55,23 +74,44 @@ bool draw_tile(const Card& card, std::size_t position, ThumbnailCache& cache, st
                           card.confirm == Status::Confirmed ? palette::green : palette::orange);
   paint_text(painter, {min.x + 15.0f, b + 7.0f}, call, call_look);
   paint_text(painter, {min.x + 15.0f, b + 28.0f}, tile_date_line(card.qso), date_look);
-  return clicked;
+  return {clicked, focused};
 }
 
-// The tiles of grid row `row`; the clicked card's position goes to `clicked`.
+// What the rows of one frame report: the card clicked, and the list position of the tile that
+// holds the keyboard focus.
+struct GridResponse {
+  std::optional<std::size_t> clicked;
+  std::optional<std::size_t> focused_at;
+};
+
+// The tiles of grid row `row`.
 void draw_gallery_row(std::size_t row, std::size_t columns, std::span<const std::size_t> list, const CoreState& state,
-                      const TileGeometry& g, ThumbnailCache& cache, std::string_view owner,
-                      std::optional<std::size_t>& clicked) {
+                      const TileGeometry& g, ThumbnailCache& cache, std::string_view owner, GridResponse& out) {
   const auto& cards = state.account_data->cards;
   const ImVec2 start = ImGui::GetCursorScreenPos();
   for (std::size_t c = 0; c < columns; ++c) {
     const std::size_t at = row * columns + c;
     if (at >= list.size()) break;
     ImGui::SetCursorScreenPos({start.x + g.column_pitch() * static_cast<float>(c), start.y});
-    if (draw_tile(cards[list[at]], list[at], cache, owner, g)) clicked = list[at];
+    const TileResponse tile = draw_tile(cards[list[at]], list[at], cache, owner, g);
+    if (tile.clicked) out.clicked = list[at];
+    if (tile.focused) out.focused_at = at;
   }
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy({g.column_pitch() * static_cast<float>(columns) - g.gap, g.row_pitch()});
+}
+
+// Scrolls the grid's window so that the tiles of `row` are wholly in view.
+void scroll_tile_into_view(std::size_t row, const TileGeometry& g) {
+  const float top = g.row_pitch() * static_cast<float>(row);
+  const float bottom = top + g.picture_height + g.caption_height;
+  const float scroll = ImGui::GetScrollY();
+  const float height = ImGui::GetWindowHeight();
+  if (top < scroll) {
+    ImGui::SetScrollY(top);
+  } else if (bottom > scroll + height) {
+    ImGui::SetScrollY(bottom - height);
+  }
 }
 
 void draw_gallery_empty() {
@@ -90,6 +130,14 @@ bool draw_gallery_no_images() {
 }
 
 }  // namespace
+
+std::optional<std::size_t> gallery_focus_target(std::optional<std::size_t> focused, std::size_t first_in_view,
+                                                int across, int down, std::size_t columns, std::size_t count) noexcept {
+  if (count == 0) return std::nullopt;
+  if (!focused || *focused >= count) return std::min(first_in_view, count - 1);
+  const auto moved = static_cast<long long>(*focused) + across + static_cast<long long>(down) * static_cast<long long>(columns);
+  return static_cast<std::size_t>(std::clamp(moved, 0LL, static_cast<long long>(count) - 1));
+}
 
 std::size_t gallery_columns(float available_width, const TileGeometry& g) noexcept {
   const float fit = std::floor((available_width + g.gap) / g.column_pitch());
@@ -112,20 +160,36 @@ std::optional<std::size_t> draw_gallery_grid(GalleryFields fields, const CoreSta
   const std::size_t columns = gallery_columns(ImGui::GetContentRegionAvail().x, g);
   ThumbnailCache& cache = ensure_thumbnail_cache(fields.thumbnails, fields.thumbnail_loader);
   const std::size_t rows = (list.size() + columns - 1) / columns;
-  std::optional<std::size_t> clicked;
+  GridResponse out;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {g.gap, 0.0f});
-  if (ImGui::BeginChild("##griglia", {0.0f, 0.0f}, false)) {
+  // Flattened: Tab goes on from the page's widgets into the tiles.
+  if (ImGui::BeginChild("##griglia", {0.0f, 0.0f}, false, ImGuiWindowFlags_NavFlattened)) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(rows), g.row_pitch());
+    std::size_t first_in_view = list.size();
     while (clipper.Step()) {
       for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-        draw_gallery_row(static_cast<std::size_t>(r), columns, list, state, g, cache, owner, clicked);
+        const auto row = static_cast<std::size_t>(r);
+        first_in_view = std::min(first_in_view, row * columns);
+        draw_gallery_row(row, columns, list, state, g, cache, owner, out);
+      }
+    }
+    // The arrows move the focus from tile to tile, unless they belong to a text field or to the
+    // large card view drawn over the page.
+    const int across = key_presses(keys::right) - key_presses(keys::left);
+    const int down = arrow_row_step();
+    if ((across != 0 || down != 0) && !fields.viewer && !has_keyboard_focus()) {
+      const std::optional<std::size_t> target =
+          gallery_focus_target(out.focused_at, first_in_view, across, down, columns, list.size());
+      if (target) {
+        set_keyboard_focus(tile_item_id(list[*target]));
+        scroll_tile_into_view(*target / columns, g);
       }
     }
   }
   ImGui::EndChild();
   ImGui::PopStyleVar();
-  return clicked;
+  return out.clicked;
 }
 
 GalleryPageAction draw_gallery_body(GalleryFields fields, GalleryPageFields page, const CoreState& state,

@@ -1,7 +1,8 @@
 #pragma once
 // The gallery page "Le mie cartoline": the group chips, the slideshow row and a grid of tiles,
 // one per downloaded card, newest contact first; a click on a tile opens the large card view
-// on that card. Only the rows of tiles in view are laid out and ask for thumbnails.
+// on that card. Only the rows of tiles in view are laid out and ask for thumbnails. The arrows
+// move the keyboard focus from tile to tile, and Space or Enter opens the focused one.
 
 #include <array>
 #include <cstddef>
@@ -48,6 +49,12 @@ GalleryPageAction draw_gallery_body(GalleryFields fields, GalleryPageFields page
 
 // The three chips; a click changes `gallery_mode` at once.
 void draw_gallery_chips(std::uint64_t& gallery_mode, const std::array<std::size_t, gallery_mode_count>& counts);
+
+// The tile the arrows move the keyboard focus to, as a position in the gallery list: from the
+// focused tile `across` tiles sideways and `down` rows down, kept within the list; without a
+// focused tile, the first tile in view. None for an empty list.
+std::optional<std::size_t> gallery_focus_target(std::optional<std::size_t> focused, std::size_t first_in_view,
+                                                int across, int down, std::size_t columns, std::size_t count) noexcept;
 
 // The scrolling grid of `list`; creates the thumbnail cache when it is still absent. Returns
 // the position in the account's cards of the tile clicked in this frame.

@@ -197,7 +197,8 @@ class Shell {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // No keyboard navigation: the arrows belong to the lists and to the text fields, and only a
+    // widget the user reached with Tab takes Space or Enter (widgets/key_events.hpp).
     install_input_callbacks(window_);
     if (!ImGui_ImplGlfw_InitForOpenGL(window_, true)) return unexpected(std::string("ImGui GLFW"));
     glfw_backend_ = true;

@@ -57,7 +57,13 @@ bool write_screenshot(const std::filesystem::path& path, RgbaImage picture) {
 // How soon a frame looks again whether the log import is done.
 constexpr double log_import_poll_seconds = 0.1;
 
-PanelStyle central_style() { return PanelStyle{palette::panel, margins(20.0f), false}; }
+// The central panel holding the page. While no window takes the keys (before the first click,
+// or when the focused window went) the page takes ImGui's focus, so that Tab goes through the
+// page's widgets; not while a widget is held down (the notice's close button being clicked).
+void begin_page_panel(ImVec2 min, ImVec2 max) {
+  if (keys_reach_no_window() && !ImGui::IsAnyItemActive()) ImGui::SetNextWindowFocus();
+  begin_panel("##pagina", min, max, PanelStyle{palette::panel, margins(20.0f), false});
+}
 
 }  // namespace
 
@@ -114,7 +120,7 @@ void App::update_frame(FrameContext& ctx) {
                              ctx.textures);
       end_panel();
     }
-    begin_panel("##pagina", central_min, {central_right, display.y}, central_style());
+    begin_page_panel(central_min, {central_right, display.y});
     draw_card_list_page(*card_page, *this, state, now, card_group_labels(*card_page), counts, table,
                         page_cache.log_matches, page_cache.swl_matches);
     end_panel();
@@ -123,7 +129,7 @@ void App::update_frame(FrameContext& ctx) {
       refresh_log_rows(*this, *state);
       if (arrows_free) move_selection(*this, *state, arrow_row_step());
     }
-    begin_panel("##pagina", central_min, display, central_style());
+    begin_page_panel(central_min, display);
     switch (page) {
       case Page::Gallery: draw_gallery_page(*this, state, now); break;
       case Page::Downloads: draw_images_page(*this, state, now); break;

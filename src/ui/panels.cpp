@@ -15,8 +15,10 @@ void begin_panel(const char* id, ImVec2 min, ImVec2 max, const PanelStyle& style
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, style.fill);
+  // A panel that appears (the card detail) does not take the keyboard's Tab from the others.
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
   ImGui::Begin(id, nullptr, flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);

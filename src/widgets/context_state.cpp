@@ -24,6 +24,32 @@ void on_new_frame(ImGuiContext* ctx, ImGuiContextHook* hook) {
   state->repaint_after = std::numeric_limits<double>::infinity();
 }
 
+// After ImGui's NewFrame, which applied last frame's Tab request: settle who holds the keyboard
+// focus in this frame.
+void after_new_frame(ImGuiContext* ctx, ImGuiContextHook* hook) {
+  auto* state = static_cast<ContextState*>(hook->UserData);
+  ImGuiContext& g = *ctx;
+  KeyboardFocus& focus = state->focus;
+  bool clicked = false;
+  for (const bool c : g.IO.MouseClicked) clicked = clicked || c;
+  const bool escape = state->frame.presses[keys::escape] > 0;
+  // Gone from the screen, disabled, clicked away, dismissed, or ImGui's focus went elsewhere
+  // (a dialog or another window took it).
+  if (!focus.drawn || clicked || escape || g.NavId != focus.id) focus.id = 0;
+  focus.drawn = false;
+  // With keyboard navigation off only Tab and the search shortcut move ImGui's focus; the move
+  // asked for in the frame before has just been applied. (It may land where ImGui's focus
+  // already was, so ImGui does not always report it as a move.)
+  if (focus.tabbing && g.NavId != 0) focus.id = g.NavId;
+  focus.tabbing = g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0;
+  // ImGui 1.86 starts a Tab over from the first widget whenever no item is active, as it only
+  // knew text fields as tab stops; from a focused button it goes on to the next one instead.
+  if (focus.tabbing && focus.id != 0 && g.NavId == focus.id && (g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) == 0 &&
+      g.NavTabbingDir == 0) {
+    g.NavTabbingDir = 1;
+  }
+}
+
 void on_shutdown(ImGuiContext* ctx, ImGuiContextHook* /*hook*/) { states().erase(ctx); }
 
 }  // namespace
@@ -40,6 +66,11 @@ ContextState& context_state() {
   frame_hook.Callback = on_new_frame;
   frame_hook.UserData = state.get();
   ImGui::AddContextHook(ctx, &frame_hook);
+  ImGuiContextHook focus_hook;
+  focus_hook.Type = ImGuiContextHookType_NewFramePost;
+  focus_hook.Callback = after_new_frame;
+  focus_hook.UserData = state.get();
+  ImGui::AddContextHook(ctx, &focus_hook);
   ImGuiContextHook end_hook;
   end_hook.Type = ImGuiContextHookType_Shutdown;
   end_hook.Callback = on_shutdown;

@@ -17,10 +17,19 @@ struct KeyCounts {
   std::array<std::uint16_t, keys::last + 1> ctrl_presses{};
 };
 
+// The widget that Tab (or the gallery's arrows) moved to, and whether it was drawn enabled in
+// the frame now being drawn.
+struct KeyboardFocus {
+  ImGuiID id = 0;
+  bool drawn = false;
+  bool tabbing = false;  // ImGui was asked to move its focus in the frame before (Tab, Ctrl+F)
+};
+
 struct ContextState {
   WidgetRegistry registry;
   KeyCounts pending;  // counted since the current frame began, for the next one
   KeyCounts frame;    // this frame's
+  KeyboardFocus focus;
   double repaint_after;
 };
 

@@ -9,6 +9,7 @@
 namespace quiravel {
 
 using widgets_detail::context_state;
+using widgets_detail::KeyboardFocus;
 
 void note_key_event(int key, int action, int mods) noexcept {
   if (key < 0 || key > keys::last) return;
@@ -42,6 +43,38 @@ bool has_keyboard_focus() noexcept {
   // A text field being edited is the active item and owns the text-input state.
   const bool editing = g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
   return editing || g.IO.WantTextInput;
+}
+
+bool keyboard_focused(ImGuiID id, bool enabled) noexcept {
+  KeyboardFocus& focus = context_state().focus;
+  if (id == 0 || !enabled || focus.id != id) return false;
+  focus.drawn = true;
+  return true;
+}
+
+bool keyboard_pressed(ImGuiID id, bool enabled) noexcept {
+  if (!keyboard_focused(id, enabled)) return false;
+  auto& presses = context_state().frame.presses;
+  bool pressed = false;
+  for (const int key : {keys::space, keys::enter, keys::keypad_enter}) {
+    pressed = pressed || presses[static_cast<std::size_t>(key)] > 0;
+  }
+  if (!pressed) return false;
+  for (const int key : {keys::space, keys::enter, keys::keypad_enter}) presses[static_cast<std::size_t>(key)] = 0;
+  return true;
+}
+
+void set_keyboard_focus(ImGuiID id) noexcept {
+  if (id == 0) return;
+  ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+  context_state().focus = KeyboardFocus{id, true};
+}
+
+ImGuiID keyboard_focus_id() noexcept { return context_state().focus.id; }
+
+bool keys_reach_no_window() noexcept {
+  const ImGuiWindow* window = ImGui::GetCurrentContext()->NavWindow;
+  return window == nullptr || (window->Flags & ImGuiWindowFlags_NoNavFocus) != 0;
 }
 
 void request_repaint_after(double seconds) noexcept {

@@ -3,8 +3,17 @@
 // one event batch are lost; the window shell therefore counts presses itself from its GLFW key
 // callback (chained to the backend's) and the counts become the next frame's. Tests fill them
 // through the headless driver. Keys are GLFW key codes.
+//
+// And the keyboard focus of the clickable widgets. ImGui's own keyboard navigation stays off:
+// it would let the arrows, which belong to the lists, move a focus that Space or Enter then
+// presses. Tab (which ImGui handles with or without it) reaches buttons, chips, check boxes,
+// links and tiles, because they are tab stops; the one Tab moved to holds the keyboard focus,
+// shows a ring, and is the only widget that Space or Enter presses. A mouse click, Escape, or
+// a frame in which it is not drawn enabled takes the focus away.
 
 #include <cstdint>
+
+#include <imgui.h>
 
 namespace quiravel {
 
@@ -27,6 +36,7 @@ inline constexpr int page_down = 267;
 inline constexpr int home = 268;
 inline constexpr int end = 269;
 inline constexpr int f11 = 300;
+inline constexpr int keypad_enter = 335;
 inline constexpr int left_control = 341;
 inline constexpr int right_control = 345;
 inline constexpr int last = 348;
@@ -57,6 +67,27 @@ bool ctrl_f_pressed() noexcept;
 
 // True while a text field holds the keyboard (typing must not move a selection).
 bool has_keyboard_focus() noexcept;
+
+// Whether the widget `id` holds the keyboard focus; call it once per frame for each focusable
+// widget drawn, so that the focus stays on a widget that is still there. A disabled one loses it.
+bool keyboard_focused(ImGuiID id, bool enabled) noexcept;
+
+// Space or Enter pressed the focused widget `id` in this frame. The presses are then used up:
+// no widget or key handler later in the frame sees them (the large card view that the press
+// opened must not take the same Space as its play key).
+bool keyboard_pressed(ImGuiID id, bool enabled) noexcept;
+
+// Gives the keyboard focus to `id`, an item of the current window, as Tab would (the gallery's
+// arrows move it between tiles). It holds until the end of the next frame even when the item
+// is not drawn in this one (a tile scrolled into view only in the next frame).
+void set_keyboard_focus(ImGuiID id) noexcept;
+
+// The widget holding the keyboard focus, 0 for none.
+ImGuiID keyboard_focus_id() noexcept;
+
+// No window has ImGui's focus, or the one that has it never takes keys (the status notice,
+// which ImGui hands the focus to when the focused window goes): Tab would reach nothing.
+bool keys_reach_no_window() noexcept;
 
 // Repaint requests of this frame: the shortest delay any widget asked for (an animation, a
 // blinking dot), none when nobody asked. Emptied when a frame begins.

@@ -32,17 +32,19 @@ Clickable clickable_item(std::string_view id_text, ImVec2 size, bool can_click =
   c.r.min = c.bb.Min;
   c.r.max = c.bb.Max;
   ImGui::ItemSize(size);
-  c.visible = ImGui::ItemAdd(c.bb, c.r.id);
+  // What reacts to clicks is a tab stop (see key_events.hpp).
+  c.visible = ImGui::ItemAdd(c.bb, c.r.id, nullptr, can_click ? ImGuiItemFlags_Inputable : ImGuiItemFlags_None);
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   c.r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  c.r.focused = can_click && keyboard_focused(c.r.id, c.r.enabled);
   if (!c.visible) return c;
   if (can_click) {
     c.r.clicked = ImGui::ButtonBehavior(c.bb, c.r.id, &c.hovered_enabled, &c.held);
+    if (keyboard_pressed(c.r.id, c.r.enabled)) c.r.clicked = true;
     if (c.hovered_enabled) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
   c.r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   if (!can_click) c.hovered_enabled = c.r.hovered && c.r.enabled;
-  c.r.focused = g.NavId == c.r.id && !g.NavDisableHighlight && c.r.enabled;
   return c;
 }
 
@@ -414,6 +416,7 @@ int keep_max_chars(ImGuiInputTextCallbackData* data) {
 Response finish_text_field(bool changed, std::string_view label, std::string_view name) {
   outline_last_item(ImGui::GetStyle().FrameRounding);
   const Response r = last_item_response(changed);
+  keyboard_focused(r.id, r.enabled);  // a Tab from the field goes on to the widget after it
   record_last_item(WidgetKind::TextField, label, name);
   return r;
 }
@@ -541,6 +544,7 @@ Response combo(std::string_view id, std::string_view preview_shown, float width,
   combo_entry_chosen = false;
   if (open) {
     entries();
+    if (key_pressed(keys::escape)) ImGui::CloseCurrentPopup();  // ImGui's own Escape is keyboard navigation's
     ImGui::EndCombo();
   }
   const bool chosen = combo_entry_chosen;

@@ -169,7 +169,6 @@ int main(int argc, char** argv) {
   glfwMakeContextCurrent(window);
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
-  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   setup_fonts_and_style();
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   backend_key_callback = glfwSetKeyCallback(window, key_callback);

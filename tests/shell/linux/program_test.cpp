@@ -1,5 +1,6 @@
 // The real program under a display (Xvfb in CI): screenshot runs of every page word, the
-// single-instance lock, the icon file and the unwritable targets. Skipped without a display.
+// keyboard alone (xdotool) read back from the screen, the single-instance lock, the icon file
+// and the unwritable targets. Skipped without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include "platform/files.hpp"
 #include "screenshot_check.hpp"
 #include "test_files/temp_dir.hpp"
+#include "x_screen.hpp"
 
 extern char** environ;
 
@@ -34,10 +36,9 @@ struct Outcome {
   std::string output;  // standard output and error together
 };
 
-// Starts the program with `args`; its standard output and error go to `log`.
-pid_t start(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<std::string> argv_text{QUIRAVEL_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
+// Starts `argv` (its first entry looked up on the PATH unless it is a path); its standard
+// output and error go to `log`. -1 when it cannot start.
+pid_t spawn_logged(std::vector<std::string> argv_text, const fs::path& log) {
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -46,15 +47,33 @@ pid_t start(const std::vector<std::string>& args, const fs::path& log) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Starts the program with `args`; its standard output and error go to `log`.
+pid_t start(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> argv{QUIRAVEL_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return spawn_logged(std::move(argv), log);
 }
 
 int wait_for(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs a tool with `argv` and waits for it: its exit code (-1 when it cannot start) and what
+// it wrote to `log`.
+Outcome run_tool(const std::vector<std::string>& argv, const fs::path& log) {
+  Outcome r;
+  const pid_t pid = spawn_logged(argv, log);
+  if (pid < 0) return r;
+  r.code = wait_for(pid);
+  r.output = read_whole_file(log).value_or("");
+  return r;
 }
 
 class Program : public ::testing::Test {
@@ -65,13 +84,9 @@ class Program : public ::testing::Test {
     setenv("QUIRAVEL_HEADLESS", "1", 1);
   }
   Outcome run(const std::vector<std::string>& args) {
-    const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
-    Outcome r;
-    const pid_t pid = start(args, log);
-    if (pid < 0) return r;
-    r.code = wait_for(pid);
-    r.output = read_whole_file(log).value_or("");
-    return r;
+    std::vector<std::string> argv{QUIRAVEL_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_tool(argv, dir / ("uscita-" + std::to_string(++runs) + ".txt"));
   }
   testing::TempDir folder;
   const fs::path& dir = folder.path();
@@ -101,6 +116,82 @@ INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
                                            ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
                                            ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
                          [](const auto& p) { return std::string(p.param.word); });
+
+// The status notice stands at the bottom centre: a box of its dark fill, not a few dark text
+// pixels of the table behind it.
+bool notice_shown(const Picture& p) {
+  constexpr std::array<unsigned char, 3> notice_fill{0x16, 0x27, 0x3C};
+  int filled = 0;
+  for (int y = p.height - 60; y < p.height - 22; ++y) {
+    for (int x = p.width / 2 - 150; x < p.width / 2 + 150; ++x) filled += p.at(x, y) == notice_fill;
+  }
+  return filled > 2000;
+}
+
+// The keyboard alone drives the real window: on "Da confermare" with the sample data, the
+// arrows and Space press nothing (no dialog dims the window, no notice says that anything was
+// sent), while Space after Tab presses the button Tab reached.
+TEST_F(Program, KeysPressOnlyTheButtonReachedWithTab) {
+  const OwnDisplay own;
+  ASSERT_FALSE(own.name().empty()) << "Xvfb did not start";
+  const std::string shared_display = std::getenv("DISPLAY");
+  setenv("DISPLAY", own.name().c_str(), 1);  // for the program and xdotool
+  struct Restore {
+    std::string display;
+    ~Restore() { setenv("DISPLAY", display.c_str(), 1); }
+  } restore{shared_display};
+  const pid_t pid = start({"--dati", (dir / "dati").string(), "--esempio", "--lingua", "it", "--misura", "1280x800"},
+                          dir / "programma.txt");
+  ASSERT_GT(pid, 0);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      wait_for(pid);
+    }
+  } stop{pid};
+  const XScreen screen(own.name());
+  ASSERT_TRUE(screen.open());
+
+  const fs::path log = dir / "xdotool.txt";
+  unsigned long window = 0;
+  for (int i = 0; i < 200 && window == 0; ++i) {
+    const Outcome found = run_tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, log);
+    ASSERT_NE(found.code, -1) << "xdotool is missing: scripts/setup installs it";
+    window = std::strtoul(found.output.c_str(), nullptr, 10);
+    if (window == 0) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(window, 0u);
+  const std::string id = std::to_string(window);
+  ASSERT_EQ(run_tool({"xdotool", "windowfocus", "--sync", id}, log).code, 0) << read_whole_file(log).value_or("");
+
+  // The page drawn, and the sample data's notice gone.
+  const auto settled = [&] {
+    const Picture p = screen.grab(window);
+    return p.width == 1280 && colours_near(p.at(226 + 8, 8), page_background) && !notice_shown(p);
+  };
+  bool ready = false;
+  for (int i = 0; i < 100 && !ready; ++i) {
+    std::this_thread::sleep_for(200ms);
+    ready = settled();
+  }
+  ASSERT_TRUE(ready);
+
+  ASSERT_EQ(run_tool({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "space", "space"}, log).code, 0);
+  std::this_thread::sleep_for(2500ms);  // a send in the sample data answers after 0.9 s
+  Picture p = screen.grab(window);
+  EXPECT_TRUE(colours_near(p.at(226 + 8, 8), page_background)) << "a dialog dims the window";
+  EXPECT_FALSE(notice_shown(p)) << "something was sent or asked for";
+
+  // "Controlla nuove eQSL" comes first: the sample data answer with a notice.
+  ASSERT_EQ(run_tool({"xdotool", "key", "--delay", "150", "Tab", "space"}, log).code, 0);
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    std::this_thread::sleep_for(100ms);
+    answered = notice_shown(screen.grab(window));
+  }
+  EXPECT_TRUE(answered);
+}
 
 TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
   fs::create_directories(dir / "cartella");

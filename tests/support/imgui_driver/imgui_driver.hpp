@@ -23,7 +23,7 @@ struct DriverOptions {
   ImVec2 display{1280.0f, 800.0f};
   double frame_seconds = 1.0 / 60.0;  // fake time between two frames
   bool fonts = true;                  // the program's fonts and theme (a shared atlas, built once)
-  bool keyboard_navigation = true;    // ImGuiConfigFlags_NavEnableKeyboard, as the window sets it
+  bool keyboard_navigation = false;   // ImGuiConfigFlags_NavEnableKeyboard, which the window leaves off
 };
 
 class ImguiDriver {
