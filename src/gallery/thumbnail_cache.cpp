@@ -50,14 +50,17 @@ ThumbState ThumbnailCache::request(std::string_view path, std::uint32_t size) {
     if (it->second.failed()) return {ThumbStatus::Failed};
     return {ThumbStatus::Ready, it->second.texture, it->second.width, it->second.height};
   }
-  if (pending_.contains(view)) return {ThumbStatus::Loading};
+  if (const auto it = pending_.find(view); it != pending_.end()) {
+    it->second.last_asked = frame_;
+    return {ThumbStatus::Loading};
+  }
   if (!loader_started_) return {ThumbStatus::Failed};
   ThumbKey key{std::string(path), size};
   {
     const std::lock_guard<std::mutex> lock(lists_->requests_lock);
     lists_->requests.push_back(ThumbRequest{key.path, size});
   }
-  pending_.emplace(std::move(key), frame_);
+  pending_.emplace(std::move(key), PendingThumb{frame_, frame_});
   return {ThumbStatus::Loading};
 }
 
@@ -132,8 +135,12 @@ void ThumbnailCache::upload(TextureFactory& factory) {
   forget_stale_thumbnail_requests(pending_, frame_, limits_.pending_frames);
   const std::lock_guard<std::mutex> lock(lists_->requests_lock);
   auto& requests = lists_->requests;
+  // What is forgotten is not decoded: its tile is out of view, or will ask again.
+  std::erase_if(requests, [&](const ThumbRequest& r) { return !pending_.contains(ThumbKeyView{r.path, r.size}); });
   if (requests.size() > limits_.requests) {
-    requests.erase(requests.begin(), requests.end() - static_cast<std::ptrdiff_t>(limits_.requests));
+    const auto cut = requests.end() - static_cast<std::ptrdiff_t>(limits_.requests);
+    for (auto it = requests.begin(); it != cut; ++it) pending_.erase(ThumbKey{std::move(it->path), it->size});
+    requests.erase(requests.begin(), cut);
   }
 }
 
@@ -149,7 +156,9 @@ ThumbState request_thumbnail(ThumbnailCache& cache, std::string_view path, std::
 void upload_thumbnails(ThumbnailCache& cache, TextureFactory& factory) { cache.upload(factory); }
 
 void forget_stale_thumbnail_requests(PendingThumbs& pending, std::uint64_t frame, std::uint64_t max_age) {
-  std::erase_if(pending, [&](const auto& item) { return frame - item.second >= max_age; });
+  std::erase_if(pending, [&](const auto& item) {
+    return frame - item.second.last_asked >= 2 || frame - item.second.asked >= max_age;
+  });
 }
 
 }  // namespace quiravel

@@ -4,7 +4,10 @@
 // is neither answered nor asked goes to the loader. Once per frame `upload_thumbnails` turns
 // the loader's answers into textures and keeps the cache small: at most 260 textures and at
 // most a byte budget of pixels, the least recently used going first, and at most 80 requests
-// waiting. Everything here runs on the UI thread; only the two lists are shared.
+// waiting. A picture that was not asked for in the last frame (its tile scrolled away) is
+// forgotten and its request taken back, as is one cut by the request limit: the loader works
+// only on what is on screen, and a tile that comes back into view asks again at once.
+// Everything here runs on the UI thread; only the two lists are shared.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +32,8 @@ struct ThumbnailLimits {
                                      // dozen slides of the large view fit, a long slideshow
                                      // does not pile up
   std::size_t requests = 80;         // requests left waiting after each upload
-  std::uint64_t pending_frames = 600;  // a key asked this many frames ago is forgotten
+  std::uint64_t pending_frames = 600;  // a key first asked this many frames ago is forgotten,
+                                       // even while still asked for (its answer was lost)
 };
 
 struct ThumbKey {
@@ -78,7 +82,13 @@ struct TextureEntry {
   std::uint64_t bytes() const noexcept { return failed() ? 0 : std::uint64_t{width} * height * 4; }
 };
 
-using PendingThumbs = std::unordered_map<ThumbKey, std::uint64_t, ThumbKeyHash, ThumbKeyEqual>;
+// A key asked of the loader and not yet answered: the frame it was first asked in, and the
+// last frame it was asked for again (a tile in view asks every frame).
+struct PendingThumb {
+  std::uint64_t asked = 0;
+  std::uint64_t last_asked = 0;
+};
+using PendingThumbs = std::unordered_map<ThumbKey, PendingThumb, ThumbKeyHash, ThumbKeyEqual>;
 
 class ThumbnailCache {
  public:
@@ -126,11 +136,12 @@ ThumbnailCache& ensure_thumbnail_cache(std::optional<ThumbnailCache>& slot, cons
 ThumbState request_thumbnail(ThumbnailCache& cache, std::string_view path, std::uint32_t size);
 
 // Once per frame, before the pages: the loader's answers become textures (or failures), the
-// least recently used beyond the limits go, stale pending keys are forgotten and the request
-// list is cut to its newest entries.
+// least recently used beyond the limits go, stale pending keys are forgotten with their
+// requests, and the request list is cut to its newest entries (whose keys are forgotten too).
 void upload_thumbnails(ThumbnailCache& cache, TextureFactory& factory);
 
-// Forgets every key asked `max_age` frames ago or earlier (wrapping subtraction).
+// Forgets every key not asked for since the upload before `frame` (no tile drew it in the
+// last frame), and every key first asked `max_age` frames ago or earlier (wrapping subtraction).
 void forget_stale_thumbnail_requests(PendingThumbs& pending, std::uint64_t frame, std::uint64_t max_age = 600);
 
 }  // namespace quiravel

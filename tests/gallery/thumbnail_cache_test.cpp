@@ -130,22 +130,47 @@ TEST(ThumbnailCache, TheRequestListKeepsTheNewest80AndTheLoaderServesTheNewestFi
   ASSERT_TRUE(serve_thumbnail_request(*loader.lists));
   EXPECT_EQ(loader.lists->results.back().path, "manca-99.jpg");
   EXPECT_FALSE(loader.lists->results.back().image);
-  // The dropped keys stay pending: their tiles keep loading and ask nothing again.
-  EXPECT_EQ(cache.pending().size(), 100u);
+  // The cut keys are forgotten: a tile still in view asks again at once, as the newest.
+  EXPECT_EQ(cache.pending().size(), 80u);
   EXPECT_EQ(request_thumbnail(cache, "manca-0.jpg", 400).status, ThumbStatus::Loading);
-  EXPECT_EQ(waiting(cache), 79u);
+  EXPECT_EQ(waiting(cache), 80u);
+  EXPECT_EQ(loader.lists->requests.back().path, "manca-0.jpg");
 }
 
-TEST(ThumbnailCache, AnUnansweredKeyIsForgottenAfter600FramesAndAskedAgain) {
+TEST(ThumbnailCache, AKeyNotAskedInTheLastFrameIsForgottenWithItsRequest) {
+  ManualLoader loader;
+  FakeTextures gl;
+  ThumbnailCache cache(loader.start());
+  request_thumbnail(cache, "via.jpg", 400);  // a tile that scrolls away
+  request_thumbnail(cache, "resta.jpg", 400);
+  upload_thumbnails(cache, gl);
+  EXPECT_EQ(cache.pending().size(), 2u);  // both asked in the frame before this upload
+  request_thumbnail(cache, "resta.jpg", 400);
+  upload_thumbnails(cache, gl);
+  EXPECT_FALSE(cache.pending().contains(ThumbKey{"via.jpg", 400}));
+  EXPECT_TRUE(cache.pending().contains(ThumbKey{"resta.jpg", 400}));
+  ASSERT_EQ(waiting(cache), 1u);  // the loader is not kept busy with it
+  EXPECT_EQ(loader.lists->requests.front().path, "resta.jpg");
+  // Back in view: asked again at once.
+  EXPECT_EQ(request_thumbnail(cache, "via.jpg", 400).status, ThumbStatus::Loading);
+  EXPECT_EQ(waiting(cache), 2u);
+}
+
+TEST(ThumbnailCache, AKeyWhoseAnswerWasLostIsForgottenAfter600FramesAndAskedAgain) {
   ManualLoader loader;
   FakeTextures gl;
   ThumbnailCache cache(loader.start());
   upload_thumbnails(cache, gl);  // frame 1
   request_thumbnail(cache, "lenta.jpg", 400);
   const std::uint64_t asked = cache.frame();
-  loader.lists->requests.clear();  // lost, as if cut by the request limit
-  while (cache.frame() < asked + 599) upload_thumbnails(cache, gl);
+  loader.lists->requests.clear();  // taken by the loader, which then lost its answer
+  while (cache.frame() < asked + 599) {
+    request_thumbnail(cache, "lenta.jpg", 400);  // its tile stays in view
+    upload_thumbnails(cache, gl);
+  }
   EXPECT_TRUE(cache.pending().contains(ThumbKey{"lenta.jpg", 400}));
+  EXPECT_EQ(waiting(cache), 0u);
+  request_thumbnail(cache, "lenta.jpg", 400);
   upload_thumbnails(cache, gl);
   EXPECT_TRUE(cache.pending().empty());
   EXPECT_EQ(request_thumbnail(cache, "lenta.jpg", 400).status, ThumbStatus::Loading);

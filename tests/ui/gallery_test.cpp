@@ -3,7 +3,12 @@
 // the slideshow's timing in virtual time, full screen and the view closing when its card goes.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app_harness.hpp"
 #include "widgets/key_events.hpp"
@@ -98,6 +103,65 @@ TEST(GalleryPage, OnlyTilesInViewAskForPictures) {
   EXPECT_EQ(h.app.thumbnails->pending().size(), shown);
   const std::lock_guard<std::mutex> lock(h.lists->requests_lock);
   EXPECT_EQ(h.lists->requests.back().size, gallery_thumbnail_size);
+}
+
+// The tiles of the last frame still showing the loading dots (not yet answered by the loader).
+std::size_t tiles_loading(const Gallery& h) {
+  std::size_t n = 0;
+  for (const WidgetRecord& r : h.driver.widgets().records()) {
+    if (!r.name.starts_with("Cartolina di ")) continue;
+    n += !h.app.thumbnails->textures().contains(ThumbKey{"/nessuna/cartella/" + r.label + ".jpg", gallery_thumbnail_size});
+  }
+  return n;
+}
+
+// Scrolls the grid to `fraction` of its height, as a drag of the scroll bar does, in the next frame.
+void scroll_grid(Gallery& h, float fraction) {
+  ImGui::SetCurrentContext(h.driver.context());
+  for (ImGuiWindow* w : h.driver.context()->Windows) {
+    if (std::string_view(w->Name).find("##griglia") != std::string_view::npos) {
+      ImGui::SetScrollY(w, fraction * w->ScrollMax.y);
+    }
+  }
+}
+
+TEST(GalleryPage, AfterAnyScrollEveryTileInViewShowsItsPictureWithinASecondOfTheLoaderBeingFree) {
+  const struct {
+    const char* what;
+    std::vector<float> path;  // one position a frame
+  } scrolls[] = {
+      {"dragged to the bottom", {0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f}},
+      {"through the middle to the bottom and back to the middle",
+       {0.3f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.9f, 0.7f, 0.5f}},
+      {"two rows down", {0.003f}},
+  };
+  for (const auto& s : scrolls) {
+    Gallery h;
+    h.add(2880);
+    h.driver.step(2);
+    while (serve_thumbnail_request(*h.lists)) h.driver.step();  // the first screen shows
+    ASSERT_EQ(tiles_loading(h), 0u) << s.what;
+    const std::string first_tile = h.driver.widget_named("Cartolina di IK2879AA").label;
+    // While the grid moves the loader is busy: it answers every third frame.
+    int frame = 0;
+    for (const float at : s.path) {
+      scroll_grid(h, at);
+      h.driver.step();
+      if (++frame % 3 == 0) serve_thumbnail_request(*h.lists);
+    }
+    h.driver.step();
+    EXPECT_FALSE(h.driver.widgets().find_name("Cartolina di " + first_tile)) << s.what;  // it moved
+    // From here the loader is free: a picture takes it 20 ms (here a file that is not there:
+    // the tile then shows the drawn card) and then asks for a frame; with nothing to do the
+    // window still draws every half second.
+    const double free_at = h.driver.time();
+    while (tiles_loading(h) > 0 && h.driver.time() - free_at < 30.0) {
+      h.driver.advance(serve_thumbnail_request(*h.lists) ? 0.02 : 0.5);
+      h.driver.step();
+    }
+    EXPECT_EQ(tiles_loading(h), 0u) << s.what;
+    EXPECT_LE(h.driver.time() - free_at, 1.0) << s.what;
+  }
 }
 
 TEST(GalleryPage, TheDemoCardsAreDrawnWithoutAskingForPictures) {
