@@ -1363,6 +1363,10 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
      "Preview from the data. eQSL does not give card images to this account.",
      "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
+    // The download indicator while eQSL refuses card images to the account.
+    {"Immagini rifiutate da eQSL",
+     "Images refused by eQSL",
+     "Imágenes rechazadas por eQSL"},
 });
 
 }  // namespace quiravel

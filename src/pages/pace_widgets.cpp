@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "i18n/tr.hpp"
+#include "jobs/chooser.hpp"
 #include "pace/pace.hpp"
 #include "widgets/format.hpp"
 #include "widgets/palette.hpp"
@@ -49,6 +50,8 @@ PaceStatus pace_status_text(const CoreState& core, Instant now, unsigned local_h
   if (core.login_failed) return {std::string(tr("Accesso da controllare")), false};
   if (core.current_card_key) return {core.job_label.value_or(std::string()), true};
   if (core.account_data->queue.size() == 0) return {std::string(tr("Nessuna cartolina in coda")), false};
+  // The worker asks for no image until the user asks again on the download page.
+  if (images_refused(core)) return {std::string(tr("Immagini rifiutate da eQSL")), false};
   if (s.paused) return {std::string(tr("In pausa")), false};
   const PaceVerdict v = pace_verdict(s.rules, core.pacer, now, local_hour);
   const auto secs = static_cast<std::int64_t>(v.seconds);
@@ -146,7 +149,7 @@ TimelineShapes request_timeline_shapes(ImVec2 min, ImVec2 max, const CoreState& 
     line({x, y - h}, {x, y}, look.tick_width, look.tick);
   }
   const bool may_fetch = core.account_data->queue.size() != 0 && !core.settings.paused && usable_account(core) &&
-                         !core.login_failed;
+                         !core.login_failed && !images_refused(core);
   if (may_fetch) {
     const PaceVerdict v = pace_verdict(core.settings.rules, pacer, now, local_hour);
     std::optional<float> dot;

@@ -2,12 +2,13 @@
 
 #include <chrono>
 
+#include "jobs/chooser.hpp"
 #include "pace/pace.hpp"
 
 namespace quiravel {
 
 double repaint_interval(const CoreState& state, Instant now, unsigned local_hour) {
-  if (state.account_data->queue.empty() || state.settings.paused) return 0.5;
+  if (state.account_data->queue.empty() || state.settings.paused || images_refused(state)) return 0.5;
   const PaceVerdict v = pace_verdict(state.settings.rules, state.pacer, now, local_hour);
   return v.kind == PaceVerdictKind::Go || v.kind == PaceVerdictKind::WaitGap ? 0.1 : 0.5;
 }

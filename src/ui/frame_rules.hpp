@@ -12,7 +12,8 @@
 namespace quiravel {
 
 // Seconds until the next frame when nothing else asks for one: 0.1 while an image download is
-// due (images queued, not paused, the pace says go or wait for the gap), else 0.5.
+// due (images queued, not paused, not refused by eQSL, the pace says go or wait for the gap),
+// else 0.5.
 double repaint_interval(const CoreState& state, Instant now, unsigned local_hour);
 
 // What the frame does with the status line.

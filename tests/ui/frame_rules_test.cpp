@@ -44,6 +44,10 @@ TEST(RepaintInterval, FastOnlyWhileAnImageIsDue) {
   st.settings.paused = true;
   EXPECT_EQ(repaint_interval(st, now, 12), 0.5);
   st.settings.paused = false;
+  st.settings.accounts.push_back(Account{"IK2ABC", ""});
+  st.images_refused_for = "IK2ABC";  // eQSL gives this account no images: nothing is due
+  EXPECT_EQ(repaint_interval(st, now, 12), 0.5);
+  st.images_refused_for.reset();
   st.pacer.hold_until = add_seconds(now, 600);
   EXPECT_EQ(repaint_interval(st, now, 12), 0.5);  // hold
   st.pacer.hold_until.reset();
