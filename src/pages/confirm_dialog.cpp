@@ -100,7 +100,9 @@ void draw_confirm_dialog_body(std::vector<UploadItem>& items, bool& checked, boo
                                      : "Ogni corrispondente riceverà la tua eQSL."),
                 muted_look, body_width);
   vertical_space(4.0f);
-  ImGui::BeginChild("##elenco", {body_width, std::min(item_list_height(items.size()), list_max_height)}, false);
+  // Flattened: Tab goes through the report fields before the check box and the buttons.
+  ImGui::BeginChild("##elenco", {body_width, std::min(item_list_height(items.size()), list_max_height)}, false,
+                    ImGuiWindowFlags_NavFlattened);
   draw_confirm_item_list(items);
   ImGui::EndChild();
   vertical_space(4.0f);

@@ -176,7 +176,8 @@ void draw_download_page_body(const DownloadPageView& view, Locked& state, Instan
   const std::uint32_t used = downloads_in_window(state->pacer.log, figures.rules, now);
   figures.left_in_batch = figures.rules.batch > used ? figures.rules.batch - used : 0;
 
-  if (ImGui::BeginChild("##scarica", ImGui::GetContentRegionAvail(), false)) {
+  // Flattened: Tab goes on from the page header into the page.
+  if (ImGui::BeginChild("##scarica", ImGui::GetContentRegionAvail(), false, ImGuiWindowFlags_NavFlattened)) {
     draw_images_refused_notice(state);
     draw_upper_columns(state, view, now, figures);
     draw_download_filter(view, state);

@@ -276,7 +276,7 @@ void show_card_detail_panel(App& app, Locked& state, std::size_t card, const std
   in.log_match = log_match_at(log_matches, card);
   in.swl_match = swl_match_at(swl_matches, card);
   in.swl = in.swl_match.kind != SwlMatchKind::NotSwl;
-  ImGui::BeginChild("##dettaglio_scorre", {0.0f, 0.0f}, false);
+  ImGui::BeginChild("##dettaglio_scorre", {0.0f, 0.0f}, false, ImGuiWindowFlags_NavFlattened);  // Tab goes on into it
   draw_card_detail(app, state, in, now, opener, textures);
   ImGui::EndChild();
 }

@@ -217,7 +217,8 @@ void draw_settings_sections(App& app, Locked& state, Instant now, Opener& opener
 
 void draw_settings_page(App& app, Locked& state, Instant now, Opener& opener) {
   draw_page_header(Page::SettingsPage, *state, now);
-  ImGui::BeginChild("##impostazioni", {0.0f, 0.0f}, false);
+  // Flattened: Tab goes on from the page header into the page.
+  ImGui::BeginChild("##impostazioni", {0.0f, 0.0f}, false, ImGuiWindowFlags_NavFlattened);
   equal_columns("colonne-impostazioni", 2,
                 [&](int column) { draw_settings_sections(app, state, now, opener, column); });
   ImGui::EndChild();

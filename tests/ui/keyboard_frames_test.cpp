@@ -114,6 +114,25 @@ TEST(KeyboardOnly, TabGoesOnFromWidgetToWidgetAndSpaceOrEnterPressesTheOneReache
   }
 }
 
+TEST(KeyboardOnly, TabReachesTheFieldsInsideThePagesAndTheDialogs) {
+  KeyboardOnly settings("impostazioni");
+  ASSERT_TRUE(settings.tab_to("nominativo"));
+  settings.driver.type_text("IK2ABC");
+  ASSERT_TRUE(settings.app.account_form);
+  EXPECT_EQ(settings.app.account_form->call, "IK2ABC");
+
+  KeyboardOnly dialog("invio");  // the page opens the confirm dialog
+  ASSERT_TRUE(dialog.app.confirm_items);
+  const std::string report = dialog.app.confirm_items->front().qso.rst_sent;
+  dialog.driver.press_key(keys::tab);
+  EXPECT_EQ(dialog.focused(true), "rapporto 0");  // the first report field
+  dialog.driver.type_text("5");
+  dialog.driver.step();
+  ASSERT_TRUE(dialog.app.confirm_items);
+  EXPECT_NE(dialog.app.confirm_items->front().qso.rst_sent, report);
+  EXPECT_EQ(dialog.with_state([](Locked& state) { return state->upload_queue.size(); }), 0u);
+}
+
 TEST(KeyboardOnly, AClickOrEscapeTakesTheFocusAwayFromTheWidget) {
   KeyboardOnly h;
   ASSERT_TRUE(h.tab_to("Esporta…"));
