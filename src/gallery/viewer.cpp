@@ -197,7 +197,8 @@ std::optional<bool> draw_viewer(GalleryFields fields, const CoreState& state, st
   const bool was_full_screen = v.full_screen;
   const ViewerKeys keys = slideshow_keys();
   int step = keys.step;
-  bool close = keys.close;
+  // Escape with the pace list open closes the list only.
+  bool close = keys.close && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
   if (keys.toggle_play) {
     v.playing = !v.playing;
     v.last_advance = now;

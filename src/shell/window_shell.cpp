@@ -25,9 +25,11 @@ namespace quiravel {
 namespace {
 
 // The key events reach the widgets as GLFW codes, which the widgets name without GLFW.
-static_assert(keys::down == GLFW_KEY_DOWN && keys::up == GLFW_KEY_UP && keys::escape == GLFW_KEY_ESCAPE &&
-              keys::f11 == GLFW_KEY_F11 && keys::last == GLFW_KEY_LAST && keys::press == GLFW_PRESS &&
-              keys::repeat == GLFW_REPEAT && keys::mod_control == GLFW_MOD_CONTROL);
+static_assert(keys::down == GLFW_KEY_DOWN && keys::up == GLFW_KEY_UP && keys::left == GLFW_KEY_LEFT &&
+              keys::right == GLFW_KEY_RIGHT && keys::escape == GLFW_KEY_ESCAPE && keys::space == GLFW_KEY_SPACE &&
+              keys::enter == GLFW_KEY_ENTER && keys::keypad_enter == GLFW_KEY_KP_ENTER && keys::tab == GLFW_KEY_TAB &&
+              keys::f == GLFW_KEY_F && keys::f11 == GLFW_KEY_F11 && keys::last == GLFW_KEY_LAST &&
+              keys::press == GLFW_PRESS && keys::repeat == GLFW_REPEAT && keys::mod_control == GLFW_MOD_CONTROL);
 
 // glfwPostEmptyEvent behind a switch: the worker may ask for a frame at any moment, also
 // while the window shuts down, and GLFW must not be called after glfwTerminate.

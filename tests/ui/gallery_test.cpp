@@ -272,6 +272,22 @@ TEST(Viewer, AChosenPaceRestartsTheTimerAndServesTheNextOpening) {
   EXPECT_EQ(h.app.viewer->interval, 12.0);
 }
 
+TEST(Viewer, EscapeWithThePaceListOpenClosesTheListOnly) {
+  Gallery h;
+  h.add(2);
+  h.driver.step();
+  ASSERT_TRUE(h.driver.click_name("Cartolina di IK0AA"));
+  ASSERT_TRUE(h.driver.click("Ogni 5 s"));
+  h.driver.step();
+  ASSERT_TRUE(h.driver.widgets().find_label("Ogni 12 s"));
+  h.press_together({keys::escape});
+  h.driver.step();
+  EXPECT_TRUE(h.app.viewer);
+  EXPECT_FALSE(h.driver.widgets().find_label("Ogni 12 s"));
+  h.press_together({keys::escape});
+  EXPECT_FALSE(h.app.viewer);
+}
+
 TEST(Viewer, F11AndTheButtonSwitchFullScreenAndEscapeLeavesIt) {
   Gallery h;
   h.add(2);
