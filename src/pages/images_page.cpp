@@ -47,7 +47,7 @@ void boxed_label(std::string_view shown, const TextLook& look, ImVec2 box) {
 // user asks again once the membership allows it.
 void draw_images_refused_notice(Locked& state) {
   if (!images_refused(*state)) return;
-  note_box("eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la "
+  note_box("eQSL ha rifiutato le immagini delle cartoline a questo account: lo scaricamento delle immagini è fermo e la "
            "coda è conservata.",
            palette::orange, palette::orange_fill);
   vertical_space(4.0f);
