@@ -73,7 +73,8 @@ JpegLayout jpeg_layout(std::span<const std::uint8_t> b) noexcept {
     const std::size_t length = std::size_t{b[i]} << 8 | b[i + 1];
     if (length < 2 || i + length > n) return layout;
     constexpr std::uint8_t adobe[] = {'A', 'd', 'o', 'b', 'e'};
-    if (marker == 0xEE && length >= 2 + sizeof adobe && std::equal(adobe, adobe + sizeof adobe, b.subspan(i + 2).begin())) {
+    const auto payload = b.subspan(i + 2, length - 2);
+    if (marker == 0xEE && payload.size() >= sizeof adobe && std::equal(adobe, adobe + sizeof adobe, payload.begin())) {
       layout.adobe = true;
     }
     i += length;
