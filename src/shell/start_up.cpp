@@ -96,8 +96,7 @@ int run_main(int argc, char** argv) {
 
   InstanceLock lock;
   if (!options.screenshot_mode) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.data_dir, ec);  // a failure shows up later, if at all
+    (void)create_folders(options.data_dir);  // a failure shows up later, if at all
     lock = InstanceLock::take(options.data_dir / "aperto.lock");
     if (lock.state() == LockState::HeldByAnother) {
       show_message_box(tr("Il programma è già aperto. Cerca la sua finestra nella barra delle applicazioni."));
