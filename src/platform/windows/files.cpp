@@ -42,16 +42,20 @@ bool held_by_another_program(DWORD error) noexcept {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Runs `attempt` (true on success, GetLastError set on failure) again while another program
-// holds the file, for up to about two seconds.
+// A file that another program holds open cannot be replaced by a move either; the system says
+// "access denied" then.
+bool held_or_refused(DWORD error) noexcept { return held_by_another_program(error) || error == ERROR_ACCESS_DENIED; }
+
+// Runs `attempt` (true on success, GetLastError set on failure) again while the failure is one
+// that `passing` tells to be another program's hold, for up to about two seconds.
 template <class Attempt>
-bool patiently(Attempt attempt) {
+bool patiently(Attempt attempt, bool (*passing)(DWORD) = held_by_another_program) {
   constexpr auto pause = std::chrono::milliseconds(50);
   constexpr int tries = 40;
   for (int i = 1;; ++i) {
     if (attempt()) return true;
     const DWORD error = GetLastError();
-    if (i == tries || !held_by_another_program(error)) return false;
+    if (i == tries || !passing(error)) return false;
     std::this_thread::sleep_for(pause);
     SetLastError(error);
   }
@@ -159,7 +163,7 @@ expected<void, std::error_code> replace_file(const std::filesystem::path& from, 
   const std::wstring target = win::long_form(to);
   if (!patiently([&] {
         return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      })) {
+      }, held_or_refused)) {
     return unexpected(last_error());
   }
   return {};
