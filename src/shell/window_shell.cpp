@@ -18,7 +18,9 @@
 #include <utility>
 
 #include "platform/process_exit.hpp"
+#include "platform/session_end.hpp"
 #include "platform/termination.hpp"
+#include "shell/native_window.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {
@@ -241,6 +243,11 @@ class Shell {
     }
   }
 
+  // Log-off and shut-down reach the window, not this loop (Windows): `save` runs then.
+  void watch_session_end(std::function<void()> save) {
+    quiravel::watch_session_end(native_window(window_), std::move(save));
+  }
+
   void shut_down() {
     waker_->kill();
     if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
@@ -307,6 +314,7 @@ expected<void, std::string> run_window(const WindowDescription& description, con
   ShellContext context{[waker] { waker->wake(); }};
   auto client = create(context);
   if (!client) return unexpected(std::move(client.error()));
+  shell.watch_session_end([&c = **client] { c.final_save(); });
   shell.run(**client, services);
   (*client)->on_exit();
   shell.shut_down();
