@@ -132,7 +132,8 @@ std::optional<FaceMetrics> read_face_metrics(std::string_view b) noexcept {
 }
 
 float figures_shift(const FontFile& figures, const FontFile* regular, float size) {
-  if (figures.path.filename().string().starts_with("bahn")) return 0.15f * size;
+  // Whole pixels: a glyph moved by a fraction is resampled between pixel rows and blurs.
+  if (figures.path.filename().string().starts_with("bahn")) return std::round(0.15f * size);
   const auto own = read_face_metrics(figures.bytes);
   const auto text = regular != nullptr ? read_face_metrics(regular->bytes) : std::nullopt;
   if (!own || !text) return 0.0f;

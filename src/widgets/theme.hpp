@@ -51,7 +51,7 @@ std::span<const float> baked_font_sizes(FontFamily family) noexcept;
 
 // How far the figures face is drawn below where it is laid out, at `size` (only drawn: line
 // height and layout stay). Bahnschrift (a file name beginning with "bahn") drops by 0.15 of
-// the size; any other figures face is moved so that its baseline meets the regular face's
+// the size rounded to whole pixels; any other figures face is moved so that its baseline meets the regular face's
 // baseline at the same size, since figures and text share rows everywhere. 0 when a face's
 // metrics cannot be read.
 float figures_shift(const FontFile& figures, const FontFile* regular, float size);

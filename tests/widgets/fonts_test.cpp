@@ -141,6 +141,8 @@ TEST(Fonts, FiguresShareTheBaselineOfText) {
 
   const FontFile bahn{"bahnschrift.ttf", files.figures->bytes};
   EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 20.0f), 3.0f);
+  EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 13.5f), 2.0f);  // whole pixels, so it stays sharp
+  EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 16.875f), 3.0f);
   const FontFile broken{"DejaVuSansCondensed.ttf", "not a font"};
   EXPECT_FLOAT_EQ(figures_shift(broken, &*files.regular, 20.0f), 0.0f);
   const FontFile other{"DejaVuSansCondensed.ttf", files.figures->bytes};
