@@ -19,7 +19,7 @@ const char* end_of(std::string_view s) { return s.data() + s.size(); }
 
 ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width) {
   if (shown.empty()) return {0.0f, look.size};
-  ImFont* font = font_for(look.family, look.size);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   ImVec2 size = font->CalcTextSizeA(look.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, begin_of(shown),
                                     end_of(shown));
   size.x = std::floor(size.x + 0.99999f);  // as ImGui rounds its own text sizes
@@ -28,7 +28,7 @@ ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width)
 
 void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view shown, const TextLook& look, float wrap_width) {
   if (shown.empty()) return;
-  painter.AddText(font_for(look.family, look.size), look.size, pos, ImGui::GetColorU32(look.colour), begin_of(shown),
+  painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour), begin_of(shown),
                   end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }
 
@@ -60,7 +60,7 @@ ImVec2 wrapped_label(std::string_view shown, const TextLook& look, float wrap_wi
 
 std::string fit_to_width(std::string_view shown, const TextLook& look, float max_width) {
   if (text_size(shown, look).x <= max_width) return std::string(shown);
-  ImFont* font = font_for(look.family, look.size);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   const float scale = look.size / font->FontSize;
   const float ellipsis_width = text_size(ellipsis, look).x;
   float width = 0.0f;
