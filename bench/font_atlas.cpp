@@ -31,6 +31,7 @@ void atlas_at(const FontFiles& files, float scale) {
     ImFontAtlas atlas;
     add_program_fonts(atlas, files, scale);
     a = atlas_figures(atlas);
+    forget_program_fonts(atlas);
   });
   const double texels = static_cast<double>(a.width) * a.height;
   std::printf("scale %.1f: %d fonts, %d glyphs, atlas %d x %d = %.2f Mtexels, %.2f MiB as RGBA\n", scale, a.fonts,

@@ -130,17 +130,20 @@ float largest_baked(FontFamily family) { return baked_font_sizes(family).back();
 // kept. A candidate is read once to learn its letters; its bytes stay only when it is used.
 void read_needed_scripts(FontTable& t) {
   std::vector<char32_t> missing;
-  const auto covered = [&t](char32_t cp) {
-    for (auto* face : {&t.regular, &t.semibold, &t.figures, &t.fallback}) {
-      if (*face && (*face)->letters().has(cp)) return true;
+  // A family draws a letter from its own face, the fallback or a script face read so far.
+  const auto consider = [&t, &missing](FontFamily family, char32_t cp) {
+    for (auto* face : {&face_of(t, family), &t.fallback}) {
+      if (*face && (*face)->letters().has(cp)) return;
     }
-    return std::any_of(t.scripts.begin(), t.scripts.end(), [cp](auto& s) { return s.second.letters().has(cp); });
+    if (std::any_of(t.scripts.begin(), t.scripts.end(), [cp](auto& s) { return s.second.letters().has(cp); })) return;
+    if (std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
   };
-  const auto consider = [&](char32_t cp) {
-    if (!covered(cp) && std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
-  };
-  for (const FamilyLetters& f : t.letters) std::for_each(f.added.begin(), f.added.end(), consider);
-  for (const auto& l : t.large) std::for_each(l->letters.begin(), l->letters.end(), consider);
+  for (FontFamily family : {FontFamily::Proportional, FontFamily::Semi, FontFamily::Num}) {
+    for (char32_t cp : t.letters[family_index(family)].added) consider(family, cp);
+  }
+  for (const auto& l : t.large) {
+    for (char32_t cp : l->letters) consider(l->family, cp);
+  }
   for (std::size_t i = 0; i < t.script_paths.size() && !missing.empty(); ++i) {
     if (t.scripts.count(i) != 0) continue;
     const auto& path = t.script_paths[i];
@@ -207,10 +210,11 @@ ImFont* add_font(ImFontAtlas& atlas, FontTable& t, FontFamily family, float size
 void bake(ImFontAtlas& atlas, FontTable& t) {
   atlas.Clear();
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-  // Large sizes not drawn for a while go; so do the script faces no letter needs any more.
+  // Large sizes not drawn for a while go.
   std::erase_if(t.large, [&t](const auto& l) { return t.frame - l->last_drawn > 600; });
   read_needed_scripts(t);
   t.ranges.clear();
+  t.ranges.reserve(family_count + t.large.size());  // the atlas keeps pointers into them
   std::array<const ImWchar*, family_count> family_ranges{};
   for (std::size_t f = 0; f < family_count; ++f) family_ranges[f] = t.ranges.emplace_back(ranges_of(t.letters[f].asked)).data();
 
@@ -271,6 +275,8 @@ ImFont* large_font_for(FontTable& t, FontFamily family, float size, std::string_
     auto l = std::make_unique<LargeFont>();
     l->family = family;
     l->size = baked;
+    // Whatever the text, the font has its replacement marks (ImGui needs one glyph at least).
+    for (char32_t mark : {U' ', U'?', U'\uFFFD'}) l->asked.add(mark);
     it = t.large.insert(t.large.end(), std::move(l));
   }
   LargeFont& l = **it;
@@ -403,6 +409,8 @@ const std::vector<ImWchar>& program_glyph_ranges() {
 void add_program_fonts(ImFontAtlas& atlas, FontFiles files, float scale) {
   bake(atlas, new_table(atlas, std::move(files), usable_scale(scale)));
 }
+
+void forget_program_fonts(const ImFontAtlas& atlas) noexcept { font_tables().erase(&atlas); }
 
 void setup_fonts_and_style() {
   // A shared atlas that already holds the fonts needs no files.

@@ -104,6 +104,9 @@ inline constexpr std::array<ImWchar, 7> text_family_ranges{0x0100, 0x024F, 0x037
 // of `files` are kept alive for the atlas. The atlas's first font is body text.
 void add_program_fonts(ImFontAtlas& atlas, FontFiles files, float scale = 1.0f);
 
+// Lets go of what `add_program_fonts` keeps for an atlas that is about to be destroyed.
+void forget_program_fonts(const ImFontAtlas& atlas) noexcept;
+
 // Once, before the first frame, in the current context: reads the font files, adds the fonts
 // to the context's atlas at the context's scale (io.DisplayFramebufferScale.x; unless the atlas
 // already holds them: a shared atlas), chooses the light theme and applies

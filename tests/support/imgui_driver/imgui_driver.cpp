@@ -72,7 +72,10 @@ ImguiDriver::ImguiDriver(const DriverOptions& options) : options_(options) {
   if (previous != nullptr) ImGui::SetCurrentContext(previous);
 }
 
-ImguiDriver::~ImguiDriver() { ImGui::DestroyContext(context_); }
+ImguiDriver::~ImguiDriver() {
+  ImGui::DestroyContext(context_);
+  if (own_atlas_) forget_program_fonts(*own_atlas_);
+}
 
 void ImguiDriver::activate() const { ImGui::SetCurrentContext(context_); }
 
