@@ -1,8 +1,9 @@
 // The window's fonts: reading the font files and baking every (family, size) into one atlas
 // happens before the first frame, so it counts against the start-up time (target for the
 // whole start-up: under 1 s), and again whenever the window's scale changes or a frame showed
-// letters the atlas lacked. What the atlas costs at each scale (the GPU holds it as RGBA, one
-// texel per pixel), what a bake for new letters costs, and that ordinary frames never bake.
+// letters or a large size the atlas lacked. What the atlas costs at each scale (the window
+// keeps it on the GPU as one byte a texel; ImGui's OpenGL backend alone would make it RGBA),
+// what a bake for new letters costs, and that ordinary frames never bake.
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,13 @@ constexpr const char* new_letters[] = {
     "\u10DB\u10D0\u10D3\u10DA\u10DD\u10D1\u10D0 \u0D28\u0D28\u0D4D",  // Georgian, Malayalam
 };
 
+void print_atlas(const char* what, const AtlasFigures& a) {
+  const double texels = static_cast<double>(a.width) * a.height;
+  std::printf("%s: %d fonts, %d glyphs, atlas %d x %d = %.2f Mtexels: %.2f MiB on the GPU (%.2f MiB as RGBA)\n", what,
+              a.fonts, a.glyphs, a.width, a.height, texels / 1e6, texels / (1024.0 * 1024.0),
+              texels * 4.0 / (1024.0 * 1024.0));
+}
+
 void atlas_at(const FontFiles& files, float scale) {
   AtlasFigures a;
   const bench::Timing bake = bench::time_runs(7, [&] {
@@ -34,8 +42,7 @@ void atlas_at(const FontFiles& files, float scale) {
     forget_program_fonts(atlas);
   });
   const double texels = static_cast<double>(a.width) * a.height;
-  std::printf("scale %.1f: %d fonts, %d glyphs, atlas %d x %d = %.2f Mtexels, %.2f MiB as RGBA\n", scale, a.fonts,
-              a.glyphs, a.width, a.height, texels / 1e6, texels * 4.0 / (1024.0 * 1024.0));
+  print_atlas(("scale " + std::to_string(scale).substr(0, 3)).c_str(), a);
   const std::string what = "bake every family and size at scale " + std::to_string(scale).substr(0, 3);
   bench::report_timing(what.c_str(), bake, 1e3, "ms", "< 250 ms", bake.median < 0.250);
 }
@@ -57,8 +64,7 @@ int main() {
       for (const char* text : new_letters) (void)font_for_text(FontFamily::Proportional, 14.5f, text);
       refresh_program_fonts();
     });
-    const AtlasFigures a = atlas_figures(*ImGui::GetIO().Fonts);
-    std::printf("after new letters: %d glyphs, atlas %d x %d\n", a.glyphs, a.width, a.height);
+    print_atlas("after new letters, scale 1", atlas_figures(*ImGui::GetIO().Fonts));
     bench::report_timing("bake again for the letters a frame showed, scale 1", t, 1e3, "ms", "< 250 ms",
                          t.median < 0.250);
     ImGui::DestroyContext(context);
@@ -89,5 +95,22 @@ int main() {
   std::printf("sample data, every page: %d bakes in the first two frames of the pages\n", bakes_first);
   bench::report(("bakes in " + std::to_string(frames) + " ordinary frames").c_str(), bakes_after, "", "0",
                 bakes_after == 0);
+
+  // The slideshow: the preview card's large text gets fonts of its sizes, at each scale.
+  for (float scale : {1.0f, 2.0f}) {
+    ImGui::GetIO().DisplayFramebufferScale = {scale, scale};
+    app.go_to_page(Page::Gallery);
+    app.start_slideshow = true;
+    window.frame(app, *clocks);
+    const bench::Timing t = bench::time_runs(1, [&] { window.frame(app, *clocks); });  // bakes the large sizes
+    const int bakes = atlas_figures(*ImGui::GetIO().Fonts).bakes;
+    for (int i = 0; i < 100; ++i) window.frame(app, *clocks);
+    const std::string what = "slideshow at scale " + std::to_string(scale).substr(0, 3);
+    print_atlas(what.c_str(), atlas_figures(*ImGui::GetIO().Fonts));
+    bench::report_timing((what + ": the frame that bakes its large text").c_str(), t, 1e3, "ms", "< 250 ms",
+                         t.median < 0.250);
+    bench::report((what + ": bakes in the 100 frames after").c_str(), atlas_figures(*ImGui::GetIO().Fonts).bakes - bakes,
+                  "", "0", atlas_figures(*ImGui::GetIO().Fonts).bakes == bakes);
+  }
   return 0;
 }
