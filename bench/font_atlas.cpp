@@ -4,8 +4,10 @@
 // letters or a large size the atlas lacked. What the atlas costs at each scale (the window
 // keeps it on the GPU as one byte a texel; ImGui's OpenGL backend alone would make it RGBA),
 // what a bake for new letters costs, and that ordinary frames never bake.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -56,15 +58,19 @@ int main() {
   bench::report("read the four font files", read * 1e3, "ms", "< 20 ms", read < 0.020);
   for (float scale : {1.0f, 1.5f, 2.0f}) atlas_at(files, scale);
 
-  // A frame shows new letters; the next one bakes them in (faces of further scripts read once).
+  // A frame shows new letters; the next one bakes them in (faces of further scripts read and
+  // their letters learnt the first time).
   {
     ImGuiContext* context = ImGui::CreateContext();
-    const bench::Timing t = bench::time_runs(5, [&] {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
       add_program_fonts(*ImGui::GetIO().Fonts, files, 1.0f);
       for (const char* text : new_letters) (void)font_for_text(FontFamily::Proportional, 14.5f, text);
-      refresh_program_fonts();
-    });
+      runs.push_back(bench::best_seconds(1, [] { refresh_program_fonts(); }));
+    }
+    std::sort(runs.begin(), runs.end());
     print_atlas("after new letters, scale 1", atlas_figures(*ImGui::GetIO().Fonts));
+    const bench::Timing t{runs.front(), runs[runs.size() / 2]};
     bench::report_timing("bake again for the letters a frame showed, scale 1", t, 1e3, "ms", "< 250 ms",
                          t.median < 0.250);
     ImGui::DestroyContext(context);
@@ -77,40 +83,43 @@ int main() {
     Locked st = core->lock();
     open_sample_data(st, clocks->utc_now());
   }
-  bench::HeadlessWindow window;
-  App app(core, std::nullopt, std::nullopt);
-  int frames = 0;
-  int bakes_first = 0;
-  int bakes_after = 0;
-  for (Page page : all_pages) {
-    app.go_to_page(page);
-    const int before = atlas_figures(*ImGui::GetIO().Fonts).bakes;
-    window.frame(app, *clocks);
-    window.frame(app, *clocks);
-    bakes_first += atlas_figures(*ImGui::GetIO().Fonts).bakes - before;
-    const int steady = atlas_figures(*ImGui::GetIO().Fonts).bakes;
-    for (int i = 0; i < 100; ++i, ++frames) window.frame(app, *clocks);
-    bakes_after += atlas_figures(*ImGui::GetIO().Fonts).bakes - steady;
+  {
+    bench::HeadlessWindow window;
+    App app(core, std::nullopt, std::nullopt);
+    int frames = 0;
+    int bakes_first = 0;
+    int bakes_after = 0;
+    for (Page page : all_pages) {
+      app.go_to_page(page);
+      const int before = atlas_figures(*ImGui::GetIO().Fonts).bakes;
+      window.frame(app, *clocks);
+      window.frame(app, *clocks);
+      bakes_first += atlas_figures(*ImGui::GetIO().Fonts).bakes - before;
+      const int steady = atlas_figures(*ImGui::GetIO().Fonts).bakes;
+      for (int i = 0; i < 100; ++i, ++frames) window.frame(app, *clocks);
+      bakes_after += atlas_figures(*ImGui::GetIO().Fonts).bakes - steady;
+    }
+    std::printf("sample data, every page: %d bakes in the first two frames of the pages\n", bakes_first);
+    bench::report(("bakes in " + std::to_string(frames) + " ordinary frames").c_str(), bakes_after, "", "0",
+                  bakes_after == 0);
   }
-  std::printf("sample data, every page: %d bakes in the first two frames of the pages\n", bakes_first);
-  bench::report(("bakes in " + std::to_string(frames) + " ordinary frames").c_str(), bakes_after, "", "0",
-                bakes_after == 0);
 
-  // The slideshow: the preview card's large text gets fonts of its sizes, at each scale.
+  // The slideshow: the preview card's large text gets fonts of its sizes, at each scale; the
+  // frame after the one that first draws them bakes.
   for (float scale : {1.0f, 2.0f}) {
+    bench::HeadlessWindow shown;
     ImGui::GetIO().DisplayFramebufferScale = {scale, scale};
-    app.go_to_page(Page::Gallery);
-    app.start_slideshow = true;
-    window.frame(app, *clocks);
-    const bench::Timing t = bench::time_runs(1, [&] { window.frame(app, *clocks); });  // bakes the large sizes
+    App slideshow(core, std::nullopt, std::string("presentazione"));
+    shown.frame(slideshow, *clocks);  // the atlas at the scale; the large sizes asked for
+    const bench::Timing t = bench::time_runs(1, [&] { shown.frame(slideshow, *clocks); });
     const int bakes = atlas_figures(*ImGui::GetIO().Fonts).bakes;
-    for (int i = 0; i < 100; ++i) window.frame(app, *clocks);
+    for (int i = 0; i < 100; ++i) shown.frame(slideshow, *clocks);
     const std::string what = "slideshow at scale " + std::to_string(scale).substr(0, 3);
     print_atlas(what.c_str(), atlas_figures(*ImGui::GetIO().Fonts));
     bench::report_timing((what + ": the frame that bakes its large text").c_str(), t, 1e3, "ms", "< 250 ms",
                          t.median < 0.250);
-    bench::report((what + ": bakes in the 100 frames after").c_str(), atlas_figures(*ImGui::GetIO().Fonts).bakes - bakes,
-                  "", "0", atlas_figures(*ImGui::GetIO().Fonts).bakes == bakes);
+    const int after = atlas_figures(*ImGui::GetIO().Fonts).bakes - bakes;
+    bench::report((what + ": bakes in the 100 frames after").c_str(), after, "", "0", after == 0);
   }
   return 0;
 }

@@ -28,8 +28,8 @@ ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width)
 
 void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view shown, const TextLook& look, float wrap_width) {
   if (shown.empty()) return;
-  painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour), begin_of(shown),
-                  end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
+  painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour),
+                  begin_of(shown), end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }
 
 void paint_text_centred(ImDrawList& painter, ImVec2 centre, std::string_view shown, const TextLook& look) {

@@ -216,7 +216,9 @@ void bake(ImFontAtlas& atlas, FontTable& t) {
   t.ranges.clear();
   t.ranges.reserve(family_count + t.large.size());  // the atlas keeps pointers into them
   std::array<const ImWchar*, family_count> family_ranges{};
-  for (std::size_t f = 0; f < family_count; ++f) family_ranges[f] = t.ranges.emplace_back(ranges_of(t.letters[f].asked)).data();
+  for (std::size_t f = 0; f < family_count; ++f) {
+    family_ranges[f] = t.ranges.emplace_back(ranges_of(t.letters[f].asked)).data();
+  }
 
   t.fonts = {};
   const float body_size = text_style_face(TextStyle::Body).size;
@@ -304,7 +306,9 @@ ImFont* large_font_for(FontTable& t, FontFamily family, float size, std::string_
 FontTable& new_table(ImFontAtlas& atlas, FontFiles files, float scale) {
   auto& table = font_tables()[&atlas];
   table = FontTable{};
-  const auto face = [](std::optional<FontFile>& f) { return f ? std::optional<Face>(Face{std::move(*f), {}}) : std::nullopt; };
+  const auto face = [](std::optional<FontFile>& f) {
+    return f ? std::optional<Face>(Face{std::move(*f), {}}) : std::nullopt;
+  };
   table.regular = face(files.regular);
   table.semibold = face(files.semibold);
   table.figures = face(files.figures);
@@ -483,8 +487,10 @@ void snap_glyphs_to_pixels(ImDrawData& data, const ImFontAtlas& atlas) noexcept 
           k += 3;
           continue;
         }
-        const float dy = snap(v[0].pos.y, v[2].pos.y, scale.y, (v[2].uv.y - v[0].uv.y) * static_cast<float>(atlas.TexHeight));
-        const float dx = snap(v[0].pos.x, v[1].pos.x, scale.x, (v[1].uv.x - v[0].uv.x) * static_cast<float>(atlas.TexWidth));
+        const float dy =
+            snap(v[0].pos.y, v[2].pos.y, scale.y, (v[2].uv.y - v[0].uv.y) * static_cast<float>(atlas.TexHeight));
+        const float dx =
+            snap(v[0].pos.x, v[1].pos.x, scale.x, (v[1].uv.x - v[0].uv.x) * static_cast<float>(atlas.TexWidth));
         for (int c = 0; c < 4; ++c) {
           v[c].pos.x += dx;
           v[c].pos.y += dy;

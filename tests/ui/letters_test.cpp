@@ -51,7 +51,8 @@ std::vector<char32_t> missing_glyphs(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t cp = next_code_point(text, pos);
-    if (cp > 0x20 && cp < 0x10000 && some_face_has(cp) && font->FindGlyphNoFallback(static_cast<ImWchar>(cp)) == nullptr) {
+    if (cp > 0x20 && cp < 0x10000 && some_face_has(cp) &&
+        font->FindGlyphNoFallback(static_cast<ImWchar>(cp)) == nullptr) {
       missing.push_back(cp);
     }
   }

@@ -104,7 +104,8 @@ TEST(Scale, GlyphsStandOnWholePixelsAtOneAndAHalf) {
   const auto on_half_pixels = [] {
     std::size_t n = 0;
     for (const Glyph& g : drawn_glyphs()) {
-      n += std::fabs(g.pixels_high - g.texels_high) < 0.01f && std::fabs(g.top_pixels - std::round(g.top_pixels)) > 0.01f;
+      n += std::fabs(g.pixels_high - g.texels_high) < 0.01f &&
+           std::fabs(g.top_pixels - std::round(g.top_pixels)) > 0.01f;
     }
     return n;
   };
