@@ -97,6 +97,21 @@ TEST(Scale, SizesAtScaleTwoAreTwiceThoseAtScaleOne) {
   EXPECT_GT(sharp_share(glyphs_two), 0.9);
 }
 
+// The window moved to a monitor of another scale: the next frame lays out the same points with
+// fonts baked anew for the new scale, and the frames after it bake nothing.
+TEST(Scale, AChangeOfScaleBakesTheFontsAnewBetweenTwoFrames) {
+  Window w(1.5f);
+  EXPECT_EQ(ImGui::GetIO().FontDefault->FontSize, 14.5f * 1.5f);
+  const int bakes = atlas_figures(*ImGui::GetIO().Fonts).bakes;
+  ImGui::GetIO().DisplayFramebufferScale = {2.0f, 2.0f};
+  w.driver.step();
+  EXPECT_EQ(atlas_figures(*ImGui::GetIO().Fonts).bakes, bakes + 1);
+  EXPECT_EQ(ImGui::GetIO().FontDefault->FontSize, 29.0f);
+  EXPECT_GT(sharp_share(drawn_glyphs()), 0.9);
+  w.driver.step(3);
+  EXPECT_EQ(atlas_figures(*ImGui::GetIO().Fonts).bakes, bakes + 1);
+}
+
 // At 150 % a whole point falls between two pixels: the glyphs drawn at their baked size are
 // moved onto whole pixels before they are drawn.
 TEST(Scale, GlyphsStandOnWholePixelsAtOneAndAHalf) {
