@@ -19,6 +19,8 @@ const char* end_of(std::string_view s) { return s.data() + s.size(); }
 
 ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width) {
   if (shown.empty()) return {0.0f, look.size};
+  std::string kept;  // measured as paint_text draws it
+  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
   ImFont* font = font_for_text(look.family, look.size, shown);
   ImVec2 size = font->CalcTextSizeA(look.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, begin_of(shown),
                                     end_of(shown));
@@ -28,6 +30,9 @@ ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width)
 
 void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view shown, const TextLook& look, float wrap_width) {
   if (shown.empty()) return;
+  // A wrapped line never ends on a number whose unit starts the next line.
+  std::string kept;
+  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
   painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour),
                   begin_of(shown), end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }

@@ -219,8 +219,8 @@ std::string seen_by_user(const expected<CardImage, ClientError>& got) {
 TEST_F(ClientTest, CardAnswers) {
   const std::string login_refused = "eQSL non ha accettato nominativo o password. Controllali in Impostazioni.";
   const std::string membership =
-      "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini "
-      "resta fermo finché non lo riprendi; la coda è conservata.";
+      "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Lo scaricamento delle "
+      "immagini resta fermo finché non premi Riprova nella pagina Scarica immagini; la coda è conservata.";
   const auto refused_because = [&](std::string_view why) {
     std::string out = membership;
     out.replace(out.find("{}"), 2, why);

@@ -99,8 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
                                            ShotCase{"presentazione", "en", nullptr, 1280, 800},
                                            ShotCase{"coda", "es", nullptr, 1280, 800},
                                            ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
-                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
-                         [](const auto& p) { return std::string(p.param.word); });
+                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800},
+                                           ShotCase{"conferma", "en", "1000x600", 1000, 600},
+                                           ShotCase{"log", "es", "1000x600", 1000, 600}),
+                         [](const auto& p) { return std::string(p.param.word) + "_" + p.param.language; });
 
 // A test build forced to a content scale: the window opens at its size in points times the
 // scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
