@@ -21,7 +21,7 @@ ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width)
   if (shown.empty()) return {0.0f, look.size};
   std::string kept;  // measured as paint_text draws it
   if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
-  ImFont* font = font_for(look.family, look.size);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   ImVec2 size = font->CalcTextSizeA(look.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, begin_of(shown),
                                     end_of(shown));
   size.x = std::floor(size.x + 0.99999f);  // as ImGui rounds its own text sizes
@@ -33,8 +33,8 @@ void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view shown, const T
   // A wrapped line never ends on a number whose unit starts the next line.
   std::string kept;
   if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
-  painter.AddText(font_for(look.family, look.size), look.size, pos, ImGui::GetColorU32(look.colour), begin_of(shown),
-                  end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
+  painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour),
+                  begin_of(shown), end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }
 
 void paint_text_centred(ImDrawList& painter, ImVec2 centre, std::string_view shown, const TextLook& look) {
@@ -65,7 +65,7 @@ ImVec2 wrapped_label(std::string_view shown, const TextLook& look, float wrap_wi
 
 std::string fit_to_width(std::string_view shown, const TextLook& look, float max_width) {
   if (text_size(shown, look).x <= max_width) return std::string(shown);
-  ImFont* font = font_for(look.family, look.size);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   const float scale = look.size / font->FontSize;
   const float ellipsis_width = text_size(ellipsis, look).x;
   float width = 0.0f;

@@ -152,6 +152,7 @@ const Response& hover_text(const Response& r, std::string_view italian) { return
 namespace {
 
 void tooltip(std::string_view shown) {
+  note_shown_text(shown);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
   const std::string kept = keep_numbers_with_next_word(shown);
@@ -440,6 +441,7 @@ Response text_field(std::string_view id, std::string& value, const TextFieldOpti
   const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags,
                                                 max_chars > 0 ? keep_max_chars : nullptr, &max_chars);
   ImGui::PopStyleVar();
+  if (!options.password) note_shown_text(value);  // typed or pasted letters join the atlas
   return finish_text_field(changed, hint, id);
 }
 
@@ -543,6 +545,7 @@ Response combo(std::string_view id, std::string_view preview_shown, float width,
                const std::function<void()>& entries) {
   const std::string imgui_label = "##" + std::string(id);
   const std::string preview(preview_shown);
+  note_shown_text(preview);
   ImGui::SetNextItemWidth(width);
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const bool open = ImGui::BeginCombo(imgui_label.c_str(), preview.c_str());

@@ -384,6 +384,22 @@ TEST_F(ClientTest, Faults) {
   }
 }
 
+// A request that gets no answer: sent once more only when it went out on a connection that
+// had carried an answer, whatever its method.
+TEST_F(ClientTest, ARequestWithoutAnswerOnAKeptConnectionIsSentOnceMore) {
+  for (const auto& r : fake::dropped_cases()) {
+    SCOPED_TRACE(r.name);
+    const auto fresh = client_with([](ClientOptions&) {});
+    fake.clear_requests();
+    fake.clear_faults();
+    for (const Fault& f : r.faults) fake.push_fault(f);
+    EXPECT_EQ(fake::run_fault_op(*fresh, r.op, who, 6), r.expected);
+    std::size_t sent = 0;
+    for (const auto& q : fake.requests()) sent += q.path.find(r.path) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(sent, r.sent);
+  }
+}
+
 // The standalone fake's control port takes a fault as query fields: each kind goes there and
 // back whole, and fields that name no fault are refused.
 TEST(FaultControl, FieldsRoundTrip) {
