@@ -33,8 +33,8 @@ void after_new_frame(ImGuiContext* ctx, ImGuiContextHook* hook) {
   bool clicked = false;
   for (const bool c : g.IO.MouseClicked) clicked = clicked || c;
   const bool escape = state->frame.presses[keys::escape] > 0;
-  // Gone from the screen, disabled, clicked away, dismissed, or ImGui's focus went elsewhere
-  // (a dialog or another window took it).
+  // Gone from the screen, clicked away, dismissed, or ImGui's focus went elsewhere (a dialog
+  // or another window took it).
   if (!focus.drawn || clicked || escape || g.NavId != focus.id) focus.id = 0;
   focus.drawn = false;
   // With keyboard navigation off only Tab and the search shortcut move ImGui's focus; the move

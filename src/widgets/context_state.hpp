@@ -17,8 +17,8 @@ struct KeyCounts {
   std::array<std::uint16_t, keys::last + 1> ctrl_presses{};
 };
 
-// The widget that Tab (or the gallery's arrows) moved to, and whether it was drawn enabled in
-// the frame now being drawn.
+// The widget that Tab (or the gallery's arrows) moved to, and whether it was drawn in the
+// frame now being drawn.
 struct KeyboardFocus {
   ImGuiID id = 0;
   bool drawn = false;

@@ -45,15 +45,33 @@ bool has_keyboard_focus() noexcept {
   return editing || g.IO.WantTextInput;
 }
 
+namespace {
+
+// A disabled widget is no tab stop, so ImGui's Tab would not find the focused one and would not
+// know where to go on from: do for it what ImGui does for the focused tab stop.
+void carry_tabbing_past(ImGuiID id) noexcept {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.NavMoveScoringItems || (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) == 0 || g.NavId != id) return;
+  if (g.NavTabbingDir > 0) {
+    g.NavTabbingCounter = 1;  // the next tab stop is the answer
+  } else if (g.NavTabbingDir < 0 && g.NavMoveResultLocal.ID != 0) {
+    g.NavMoveScoringItems = false;  // the tab stop before it is
+    g.NavAnyRequest = g.NavInitRequest;
+  }
+}
+
+}  // namespace
+
 bool keyboard_focused(ImGuiID id, bool enabled) noexcept {
   KeyboardFocus& focus = context_state().focus;
-  if (id == 0 || !enabled || focus.id != id) return false;
+  if (id == 0 || focus.id != id) return false;
   focus.drawn = true;
+  if (!enabled) carry_tabbing_past(id);
   return true;
 }
 
 bool keyboard_pressed(ImGuiID id, bool enabled) noexcept {
-  if (!keyboard_focused(id, enabled)) return false;
+  if (!keyboard_focused(id, enabled) || !enabled) return false;
   auto& presses = context_state().frame.presses;
   bool pressed = false;
   for (const int key : {keys::space, keys::enter, keys::keypad_enter}) {

@@ -8,8 +8,9 @@
 // it would let the arrows, which belong to the lists, move a focus that Space or Enter then
 // presses. Tab (which ImGui handles with or without it) reaches buttons, chips, check boxes,
 // links and tiles, because they are tab stops; the one Tab moved to holds the keyboard focus,
-// shows a ring, and is the only widget that Space or Enter presses. A mouse click, Escape, or
-// a frame in which it is not drawn enabled takes the focus away.
+// shows a ring, and is the only widget that Space or Enter presses (not while it is disabled,
+// when it keeps the focus and Tab goes on from it). A mouse click, Escape, or a frame in which
+// it is not drawn takes the focus away.
 
 #include <cstdint>
 
@@ -69,10 +70,10 @@ bool ctrl_f_pressed() noexcept;
 bool has_keyboard_focus() noexcept;
 
 // Whether the widget `id` holds the keyboard focus; call it once per frame for each focusable
-// widget drawn, so that the focus stays on a widget that is still there. A disabled one loses it.
+// widget drawn, so that the focus stays on a widget that is still there (also while disabled).
 bool keyboard_focused(ImGuiID id, bool enabled) noexcept;
 
-// Space or Enter pressed the focused widget `id` in this frame. The presses are then used up:
+// Space or Enter pressed the focused, enabled widget `id` in this frame. The presses are then used up:
 // no widget or key handler later in the frame sees them (the large card view that the press
 // opened must not take the same Space as its play key).
 bool keyboard_pressed(ImGuiID id, bool enabled) noexcept;

@@ -114,6 +114,23 @@ TEST(KeyboardOnly, TabGoesOnFromWidgetToWidgetAndSpaceOrEnterPressesTheOneReache
   }
 }
 
+TEST(KeyboardOnly, AFocusedButtonWhileDisabledKeepsTheFocusPressesNothingAndTabGoesOn) {
+  KeyboardOnly h;
+  h.driver.press_key(keys::tab);
+  ASSERT_EQ(h.focused(), "Controlla nuove eQSL");
+  h.with_state([](Locked& state) {
+    state->job_label = "Scarico la cartolina di IK1AA";  // a job runs: the button waits
+    return 0;
+  });
+  h.driver.step();
+  ASSERT_FALSE(h.driver.widget("Controlla nuove eQSL").enabled);
+  EXPECT_EQ(h.focused(), "Controlla nuove eQSL");
+  h.keys({keys::space, keys::enter});
+  EXPECT_EQ(h.with_state([](Locked& state) { return state->inbox_request; }), InboxRequest::None);
+  h.driver.press_key(keys::tab);
+  EXPECT_EQ(h.focused(), "Apri Rapporti SWL");
+}
+
 TEST(KeyboardOnly, TabReachesTheFieldsInsideThePagesAndTheDialogs) {
   KeyboardOnly settings("impostazioni");
   ASSERT_TRUE(settings.tab_to("nominativo"));
