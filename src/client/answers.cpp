@@ -35,10 +35,6 @@ std::size_t find_nocase(std::string_view hay, std::string_view needle, std::size
 
 bool contains_nocase(std::string_view hay, std::string_view needle) noexcept { return find_nocase(hay, needle) != npos; }
 
-constexpr bool is_ascii_alnum(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // Whether `word` (lower case) stands in `text` as a word of its own: "down", not "download".
 bool contains_word_nocase(std::string_view text, std::string_view word) noexcept {
   for (std::size_t p = find_nocase(text, word); p != npos; p = find_nocase(text, word, p + 1)) {

@@ -76,6 +76,10 @@ constexpr std::string_view trim_ascii_space(std::string_view s) noexcept {
 
 // --- ASCII letter case -------------------------------------------------------------------
 
+constexpr bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 constexpr char ascii_upper(char c) noexcept {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

@@ -14,7 +14,7 @@
 namespace quiravel {
 namespace {
 
-constexpr const char* password = "p&s=w+r%d#\xC3\xBC \xC3\xA9";  // p&s=w+r%d#ü é
+constexpr const char* password = "p&s=w+r%d#/\xC3\xBC \xC3\xA9";  // p&s=w+r%d#/ü é
 
 std::string kind_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
 
@@ -222,15 +222,21 @@ TEST(Answers, PasswordNeverLeavesThroughDetails) {
     const char* shown;  // what is left of the echo
   } forms[] = {
       {"as sent", pw, "***"},
-      {"white space folded", "p&s=w+r%d#\xC3\xBC \t \xC3\xA9", "***"},
-      {"HTML named", "p&amp;s=w+r%d#\xC3\xBC \xC3\xA9", "***"},
-      {"HTML decimal", "p&#38;s=w+r%d#\xC3\xBC&#32;\xC3\xA9", "***"},
-      {"HTML hexadecimal", "p&#x26;s&#x3D;w+r%d#&#xFC; &#x0000E9;", "***"},
-      {"percent, upper case", "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9", "***"},
-      {"percent, lower case", "p%26s%3dw%2br%25d%23%c3%bc%20%c3%a9", "***"},
-      {"form-encoded", "p%26s%3Dw%2Br%25d%23%C3%BC+%C3%A9", "***"},
-      {"base64", "cCZzPXcrciVkI8O8IMOp", "***"},
-      {"base64 of user:password", "Basic TjBDQUxMOnAmcz13K3IlZCPDvCDDqQ==", "Basic ***"},
+      {"white space folded", "p&s=w+r%d#/\xC3\xBC \t \xC3\xA9", "***"},
+      {"HTML named", "p&amp;s=w+r%d#/\xC3\xBC \xC3\xA9", "***"},
+      {"HTML named, Latin-1", "p&amp;s=w+r%d#/&uuml; &eacute;", "***"},
+      {"HTML named, Latin-1 without ;", "p&amp;s=w+r%d#/&uuml &eacute", "***"},
+      {"HTML decimal", "p&#38;s=w+r%d#&#47;\xC3\xBC&#32;\xC3\xA9", "***"},
+      {"HTML hexadecimal", "p&#x26;s&#x3D;w+r%d#/&#xFC; &#x0000E9;", "***"},
+      {"percent, upper case", "p%26s%3Dw%2Br%25d%23%2F%C3%BC%20%C3%A9", "***"},
+      {"percent, lower case", "p%26s%3dw%2br%25d%23%2f%c3%bc%20%c3%a9", "***"},
+      {"percent, twice", "p%2526s%253Dw%252Br%2525d%2523%252F%25C3%25BC%2520%25C3%25A9", "***"},
+      {"percent, three times", "p%252526s%25253Dw+r%d#/%2525C3%2525BC %25C3%A9", "***"},
+      {"form-encoded", "p%26s%3Dw%2Br%25d%23%2F%C3%BC+%C3%A9", "***"},
+      {"JSON", "p&s=w+r%d#\\/\\u00fc \\u00E9", "***"},
+      {"JSON, every byte", "\\u0070\\u0026s\\u003dw\\u002br\\u0025d\\u0023\\/\\u00FC\\u0020\\u00e9", "***"},
+      {"base64", "cCZzPXcrciVkIy/DvCDDqQ==", "***"},
+      {"base64 of user:password", "Basic TjBDQUxMOnAmcz13K3IlZCMvw7wgw6k=", "Basic ***"},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
@@ -258,8 +264,8 @@ TEST(Answers, PasswordNeverLeavesThroughDetails) {
     EXPECT_EQ(report->warnings, std::vector<std::string>{"call " + shown + " refused"});
   }
   // Nothing else is hidden.
-  const std::string untouched = "Error: a&amp;b %41 YWJj 100% &#0; &bogus;";
-  EXPECT_EQ(read_card_page(untouched, pw).error().text, "Error: a&amp;b %41 YWJj 100% &#0; &bogus;");
+  const std::string untouched = "Error: a&amp;b %41 %2541 YWJj 100% &#0; &bogus; &Uuml; \\/ \\u0041 \\ud800";
+  EXPECT_EQ(read_card_page(untouched, pw).error().text, untouched);
   EXPECT_EQ(hide_secret("keep", "").text, "keep");
 }
 
