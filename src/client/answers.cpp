@@ -267,9 +267,12 @@ expected<CardLink, ClientError> read_card_page(std::string body, std::string_vie
     const std::size_t close = page.find('"', start);
     if (close != npos) return CardLink{std::string(page.substr(start, close - start)), throttled};
   }
-  // Neither an image nor an error: the service sends such pages, the overload notice among
-  // them, when it slows a client down.
-  if (!contains_nocase(page, "<img")) return unexpected(ClientError{ClientErrorKind::Overloaded, {}});
+  if (throttled) return unexpected(ClientError{ClientErrorKind::Overloaded, {}});
+  // Neither an image nor an error: the service sends such pages too when it slows a client
+  // down, but so does a server that fails on one card; the image job tells them apart.
+  if (!contains_nocase(page, "<img")) {
+    return unexpected(ClientError{ClientErrorKind::NoImage, shown_detail(html_to_text(page), secret)});
+  }
   return unexpected(unexpected_page(html_to_text(page), secret));
 }
 

@@ -107,10 +107,12 @@ TEST(Answers, CardPage) {
       {"User is Regular member but must be at least Silver to download mass eQSLs.", nullptr, false,
        "7:User is Regular member but must be at least Silver to download mass eQSLs."},
       {"Error: Not Authorized to download mass eQSLs.", nullptr, false, "7:Error: Not Authorized to download mass eQSLs."},
-      // Neither an image nor an error: the service is slowing this client down.
+      // The overload notice without an image: the service is slowing this client down.
       {"Warning: Processor Overload - Throttling invoked", nullptr, false, "8:"},
-      {"<html>no picture</html>", nullptr, false, "8:"},
-      {"", nullptr, false, "8:"},
+      {"Throttling invoked <img src='single quotes'>", nullptr, false, "8:"},
+      // Neither an image nor an error nor the notice: told apart by the image job.
+      {"<html>no picture</html>", nullptr, false, "9:no picture"},
+      {"", nullptr, false, "9:pagina vuota"},
       {"<b>Error:</b> something odd", nullptr, false, "6:Error: something odd"},
       {"<img src='single quotes'>", nullptr, false, "6:pagina vuota"},
       {"<img src=\"never closed", nullptr, false, "6:"},  // the open tag swallows the rest

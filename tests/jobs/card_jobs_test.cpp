@@ -326,6 +326,48 @@ TEST_F(CardJobs, ImageOutcomes) {
   }
 }
 
+// The overload notice keeps a card first in the queue as often as it comes; a page with neither
+// an image, nor an error, nor the notice does so twice in a row, and the third fails the card
+// with the usual back-off, so the queue moves on to the next card.
+TEST_F(CardJobs, ImagelessPagesLetTheQueueMoveOn) {
+  const Qso stuck = qso("I2XYZ", mar5, "80m", "CW");
+  const Qso next = qso("DL1ABC", mar5, "40m", "CW");
+  CoreState s = base_state();
+  s.account_data.edit().cards = {card(stuck), card(next)};
+  s.account_data.edit().queue = {qso_match_key(stuck), qso_match_key(next)};
+  start(std::move(s));
+  const ClientError notice{ClientErrorKind::Overloaded, {}};
+  const ClientError imageless{ClientErrorKind::NoImage, "pagina vuota"};
+  for (const auto& e : {notice, notice, notice, imageless, imageless, imageless}) client->images.push_back(unexpected(e));
+  const std::string overload = "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.";
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(run_next_job());
+    {
+      Locked st = lock();
+      EXPECT_EQ(st->account_data->queue.front(), qso_match_key(stuck));
+      EXPECT_EQ(st->pacer.hold_until, add_seconds(now(), 120));
+      EXPECT_EQ(st->status_line->text, overload);
+      EXPECT_FALSE(st->account_data->cards[0].image_error);
+    }
+    clocks->advance(121s);
+  }
+  ASSERT_TRUE(run_next_job());
+  {
+    Locked st = lock();
+    EXPECT_EQ(st->account_data->queue, KeyQueue{qso_match_key(next)});
+    EXPECT_EQ(st->account_data->cards[0].image_error, "Risposta inattesa da eQSL: pagina vuota");
+    EXPECT_EQ(st->pacer.errors, 1u);
+    EXPECT_EQ(st->pacer.hold_until, add_seconds(now(), 60));
+    EXPECT_EQ(st->status_line->text, "Risposta inattesa da eQSL: pagina vuota La prossima parte tra 1 min.");
+  }
+  clocks->advance(61s);
+  ASSERT_TRUE(run_next_job());
+  ASSERT_EQ(client->calls.size(), 7u);
+  EXPECT_EQ(client->calls.back().qso.call, "DL1ABC");
+  EXPECT_TRUE(lock()->account_data->cards[1].image);
+}
+
 TEST_F(CardJobs, ImageNotWritten) {
   const Qso q = qso("I2XYZ", mar5, "80m", "CW");
   CoreState s = base_state();
