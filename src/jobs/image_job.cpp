@@ -115,13 +115,20 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
   if (got.throttled) start_overload_pause(state, now);
 }
 
+// Why the card's image cannot be had, as the answer said it, kept within the size of a stored
+// text.
+void set_image_error(Card& card, std::string text) {
+  bound_text(text, stored_text_max_chars);
+  card.image_error = std::move(text);
+}
+
 // An answer that fails the card: the back-off, and the reason kept with the card, whose key
 // leaves the queue.
 void fail_unexpected(Locked& state, Card* card, const ClientError& error, std::uint32_t minutes, Instant hold) {
   CoreState& st = *state;
   count_failure(st.pacer);
   st.pacer.hold_until = hold;
-  if (card != nullptr) card->image_error = client_error_text(error);
+  if (card != nullptr) set_image_error(*card, client_error_text(error));
   push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
 }
 
@@ -186,14 +193,14 @@ void store_image_failure(Locked& state, const JobRun& run, const FetchImage& job
           card->alt_mode = true;
           where = Requeue::Back;
         } else {
-          card->image_error = client_error_text(error);
+          set_image_error(*card, client_error_text(error));
         }
       }
       break;
     case ClientErrorKind::ImageUnavailable:
       st.pacer.errors = 0;
       st.pacer.hold_until.reset();
-      if (card != nullptr) card->image_error = error.text;
+      if (card != nullptr) set_image_error(*card, error.text);
       break;
     case ClientErrorKind::Unexpected:
       fail_unexpected(state, card, error, minutes, hold);

@@ -148,7 +148,8 @@ const Response& hover_text(const Response& r, std::string_view italian) { return
 
 namespace {
 
-void tooltip(std::string_view shown) {
+void tooltip(std::string_view whole) {
+  const std::string shown = drawable_text(whole);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
@@ -533,7 +534,7 @@ bool combo_entry_chosen = false;
 Response combo(std::string_view id, std::string_view preview_shown, float width,
                const std::function<void()>& entries) {
   const std::string imgui_label = "##" + std::string(id);
-  const std::string preview(preview_shown);
+  const std::string preview = drawable_text(preview_shown);
   ImGui::SetNextItemWidth(width);
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const bool open = ImGui::BeginCombo(imgui_label.c_str(), preview.c_str());

@@ -10,6 +10,7 @@
 #include "client/answers.hpp"
 #include "client/client_error.hpp"
 #include "client/secret.hpp"
+#include "model/text.hpp"
 
 namespace quiravel {
 namespace {
@@ -264,6 +265,13 @@ TEST(Answers, PasswordNeverLeavesThroughDetails) {
     const auto report = read_upload_reply("Result: 1 out of 2<BR>Warning: call " + f.echo + " refused<BR>", pw);
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->warnings, std::vector<std::string>{"call " + shown + " refused"});
+    // A long warning is kept to the length of a stored text, hidden before it is cut.
+    const std::string before(stored_text_max_chars - 10, 'a');
+    const std::string after = " refused " + std::string(5000, 'b');
+    const auto long_report = read_upload_reply("Result: 0 out of 1<BR>Warning: " + before + " " + f.echo + after, pw);
+    ASSERT_TRUE(long_report.has_value());
+    EXPECT_EQ(long_report->warnings,
+              std::vector<std::string>{bounded_text(before + " " + shown + after, stored_text_max_chars)});
   }
   // Nothing else is hidden.
   const std::string untouched = "Error: a&amp;b %41 %2541 YWJj 100% &#0; &bogus; &Uuml; \\/ \\u0041 \\ud800";

@@ -7,6 +7,7 @@
 
 #include "core/activity.hpp"
 #include "model/keys.hpp"
+#include "model/text.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel::testing {
@@ -366,6 +367,38 @@ TEST_F(CardJobs, ImagelessPagesLetTheQueueMoveOn) {
   ASSERT_EQ(client->calls.size(), 7u);
   EXPECT_EQ(client->calls.back().qso.call, "DL1ABC");
   EXPECT_TRUE(lock()->account_data->cards[1].image);
+}
+
+// Texts that answers put into the account's data are kept to a bounded length, cut with "…":
+// a refusal as the card's note and as an activity line, an image error, the status line.
+TEST_F(CardJobs, TextsFromAnswersAreKeptBounded) {
+  const Qso refused = qso("VK2AAA", mar5, "11m");
+  const Qso odd = qso("I2XYZ", mar5, "80m", "CW");
+  CoreState s = base_state();
+  s.account_data.edit().cards = {card(refused, Status::Unconfirmed), card(odd)};
+  s.account_data.edit().queue = {qso_match_key(odd)};
+  s.upload_queue.push_back(PendingUpload{refused, qso_match_key(refused)});
+  start(std::move(s));
+  UploadReport report;
+  report.total = 1;
+  report.warnings = {"Y=2024 M=03 D=05 VK2AAA 11M SSB " + std::string(50'000, 'x')};
+  client->uploads.push_back(report);
+  client->images.push_back(unexpected(ClientError{ClientErrorKind::Unexpected, std::string(50'000, 'y')}));
+  ASSERT_TRUE(run_next_job());
+  ASSERT_TRUE(run_next_job());
+  ASSERT_EQ(client->calls.size(), 2u);
+
+  Locked st = lock();
+  const auto bounded = [](const std::string& text, std::string_view start) {
+    return text.starts_with(start) && text.ends_with("…") && count_chars(text) == stored_text_max_chars;
+  };
+  const auto& cards = st->account_data->cards;
+  EXPECT_TRUE(bounded(cards[0].note, "Rifiutata da eQSL: Y=2024 M=03 D=05 VK2AAA"));
+  EXPECT_TRUE(bounded(cards[1].image_error.value_or(""), "Risposta inattesa da eQSL: yyy"));
+  EXPECT_TRUE(bounded(st->status_line->text, "Risposta inattesa da eQSL: yyy"));
+  ASSERT_EQ(st->activity_log.size(), 3u);
+  EXPECT_TRUE(bounded(st->activity_log[0].text, "Risposta inattesa da eQSL: yyy"));
+  EXPECT_TRUE(bounded(st->activity_log[2].text, "eQSL: Y=2024 M=03 D=05 VK2AAA"));
 }
 
 TEST_F(CardJobs, ImageNotWritten) {
