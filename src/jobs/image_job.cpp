@@ -31,7 +31,7 @@ struct StoredImage {
 // lies there (calls such as "N0CALL/P" and "N0CALL-P" give one name); then "_2", "_3"...
 // The card's own earlier file may be replaced. None when the folder has no text form to store.
 std::optional<std::filesystem::path> free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
-  const auto named = utf8_of_path(job.folder / image_file_name(job.qso, ext));
+  const auto named = utf8_of_path(job.folder / path_from_utf8(image_file_name(job.qso, ext)));
   if (!named) return std::nullopt;
   const std::string& plain = *named;
   const std::string_view stem(plain.data(), plain.size() - ext.size() - 1);
@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> free_image_path(SharedState& shared, const 
     }
   }
   for (unsigned copy = 1;; ++copy) {
-    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / image_file_name(job.qso, ext, copy);
+    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / path_from_utf8(image_file_name(job.qso, ext, copy));
     // The folder has a text form, and the file names are plain ASCII.
     const std::string text = utf8_of_path(candidate).value_or(plain);
     if (std::find(taken.begin(), taken.end(), text) == taken.end()) return candidate;

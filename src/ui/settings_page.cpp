@@ -12,6 +12,7 @@
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 #include "pages/pace_panel.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "ui/account_form.hpp"
@@ -43,8 +44,8 @@ void draw_images_folder_row(const std::filesystem::path& folder, App& app, Opene
   if (button(tr("Cambia…")).clicked) app.pending_file_action = PendingFileAction{ChooseImagesFolder{}};
   ImGui::SameLine();
   if (button(tr("Apri")).clicked) {
+    (void)create_folders(folder);  // a folder that cannot be made is opened anyway
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);  // a folder that cannot be made is opened anyway
     (void)opener.open_path(std::filesystem::absolute(folder, ec));
   }
 }

@@ -270,8 +270,8 @@ TEST_F(CardJobs, ImageOutcomes) {
       // further image is asked for.
       {"membership_refused", unexpected(ClientError{ClientErrorKind::MembershipRefused, "Not Authorized."}), cw, false, 2,
        Queue::Front, 2, std::nullopt, std::nullopt, false,
-       "eQSL non permette a questo account di scaricare le immagini delle cartoline: Not Authorized. Il download delle "
-       "immagini resta fermo finché non lo riprendi; la coda è conservata.",
+       "eQSL non permette a questo account di scaricare le immagini delle cartoline: Not Authorized. Lo scaricamento "
+       "delle immagini resta fermo finché non premi Riprova nella pagina Scarica immagini; la coda è conservata.",
        false},
       // The overload notice without an image: the pause and the slower pace, the card kept.
       {"overload_without_image", unexpected(ClientError{ClientErrorKind::Overloaded, {}}), cw, false, 2, Queue::Front, 2,

@@ -136,8 +136,37 @@ INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
                                            ShotCase{"presentazione", "en", nullptr, 1280, 800},
                                            ShotCase{"coda", "es", nullptr, 1280, 800},
                                            ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
-                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
-                         [](const auto& p) { return std::string(p.param.word); });
+                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800},
+                                           ShotCase{"conferma", "en", "1000x600", 1000, 600},
+                                           ShotCase{"log", "es", "1000x600", 1000, 600}),
+                         [](const auto& p) { return std::string(p.param.word) + "_" + p.param.language; });
+
+// A test build forced to a content scale: the window opens at its size in points times the
+// scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
+// scale pixels.
+TEST_F(Program, ForcedContentScaleDrawsEachPointAtItsPixels) {
+  const struct {
+    const char* scale;
+    double factor;
+    int width;
+    int height;
+  } cases[] = {{"1.5", 1.5, 1920, 1200}, {"2", 2.0, 2000, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const fs::path png = dir / (std::string("scala-") + c.scale + ".png");
+    setenv("QUIRAVEL_TEST_SCALE", c.scale, 1);
+    const Outcome r = run({"--esempio", "--screenshot", png.string(), "--misura",
+                           c.factor == 2.0 ? "1000x600" : "1280x800"});
+    unsetenv("QUIRAVEL_TEST_SCALE");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const Picture p = load_png(png);
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    const int panel = static_cast<int>(226 * c.factor);
+    EXPECT_TRUE(colours_near(p.at(panel - 6, p.height - 5), navy));
+    EXPECT_TRUE(colours_near(p.at(panel + 8, p.height - 8), page_background));
+  }
+}
 
 TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
   fs::create_directories(dir / "cartella");
