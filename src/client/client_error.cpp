@@ -28,6 +28,7 @@ std::string client_error_text(const ClientError& e) {
           e.text);
     case ClientErrorKind::Overloaded:
       return std::string(tr(overload_notice_text));
+    case ClientErrorKind::NoImage:
     case ClientErrorKind::Unexpected:
       break;
   }

@@ -29,13 +29,6 @@ namespace {
 
 constexpr std::string_view program_version = "1.0.0";
 
-// The language the automatic choice gives: read once, as lingua.ini and the system's language
-// do not change while the program runs.
-Language automatic_language() {
-  static const Language automatic = choose_language("");
-  return automatic;
-}
-
 void draw_account_section(App& app, Locked& state) {
   if (state->login_failed) {
     wrapped_label(tr("eQSL non ha accettato i dati. Correggili e salva per riprovare."),
@@ -159,7 +152,7 @@ void draw_sample_data_section(App& app, Locked& state, Instant now) {
   bool clicked = false;
   if (state->demo_mode) {
     label(tr("Stai usando dati inventati."));
-    if (data_change_button("Torna ai miei dati", idle) && reload_from_disk(state)) {
+    if (data_change_button("Torna ai miei dati", idle) && leave_sample_data(state)) {
       app.account_form.reset();
       clicked = true;
     }
@@ -181,7 +174,7 @@ void draw_language_section(Locked& state) {
   });
   if (copy != state->settings.language) {
     state->settings.language = copy;
-    set_language(copy.empty() ? automatic : choose_language(copy));
+    set_language(language_for_setting(copy));
     state->settings_dirty = true;
     ++state->data_version;
   }

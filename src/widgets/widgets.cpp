@@ -151,7 +151,8 @@ const Response& hover_text(const Response& r, std::string_view italian) { return
 
 namespace {
 
-void tooltip(std::string_view shown) {
+void tooltip(std::string_view whole) {
+  const std::string shown = drawable_text(whole);
   note_shown_text(shown);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
@@ -544,7 +545,7 @@ bool combo_entry_chosen = false;
 Response combo(std::string_view id, std::string_view preview_shown, float width,
                const std::function<void()>& entries) {
   const std::string imgui_label = "##" + std::string(id);
-  const std::string preview(preview_shown);
+  const std::string preview = drawable_text(preview_shown);
   note_shown_text(preview);
   ImGui::SetNextItemWidth(width);
   ImGuiContext& g = *ImGui::GetCurrentContext();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,9 +37,40 @@ struct Outcome {
   std::string output;  // standard output and error together
 };
 
-// Starts `argv` (its first entry looked up on the PATH unless it is a path); its standard
-// output and error go to `log`. -1 when it cannot start.
-pid_t spawn_logged(std::vector<std::string> argv_text, const fs::path& log) {
+// This process's environment for the program, but with a home, data, configuration, cache and
+// runtime folder of its own under `private_root` and buses that do not answer: a run never
+// reads or writes the user's files (its data folder, a Mesa cache), asks the user's keyring or
+// portal, or takes a sleep inhibitor from the real logind.
+std::vector<std::string> private_environment(const fs::path& private_root) {
+  const fs::path home = private_root / "casa";
+  const fs::path run = private_root / "run";
+  fs::create_directories(home);
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string no_bus = "unix:path=" + (private_root / "nessun-bus").native();
+  std::vector<std::string> env{"HOME=" + home.native(),
+                               "XDG_DATA_HOME=" + (home / ".local" / "share").native(),
+                               "XDG_CONFIG_HOME=" + (home / ".config").native(),
+                               "XDG_CACHE_HOME=" + (home / ".cache").native(),
+                               "XDG_RUNTIME_DIR=" + run.native(),
+                               "DBUS_SESSION_BUS_ADDRESS=" + no_bus,
+                               "DBUS_SYSTEM_BUS_ADDRESS=" + no_bus};
+  const auto replaced = [](std::string_view entry) {
+    for (const std::string_view name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
+                                        "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS=", "DBUS_SYSTEM_BUS_ADDRESS="}) {
+      if (entry.starts_with(name)) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) env.emplace_back(*e);
+  }
+  return env;
+}
+
+// Starts `argv` (its first entry looked up on the PATH unless it is a path) with the
+// environment `envp`; its standard output and error go to `log`. -1 when it cannot start.
+pid_t spawn_logged(std::vector<std::string> argv_text, const fs::path& log, char* const* envp) {
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -47,16 +79,21 @@ pid_t spawn_logged(std::vector<std::string> argv_text, const fs::path& log) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
-// Starts the program with `args`; its standard output and error go to `log`.
-pid_t start(const std::vector<std::string>& args, const fs::path& log) {
+// Starts the program with `args` in a private environment under `private_root`; its standard
+// output and error go to `log`.
+pid_t start(const std::vector<std::string>& args, const fs::path& log, const fs::path& private_root) {
+  std::vector<std::string> env_text = private_environment(private_root);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::vector<std::string> argv{QUIRAVEL_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  return spawn_logged(std::move(argv), log);
+  return spawn_logged(std::move(argv), log, envp.data());
 }
 
 int wait_for(pid_t pid) {
@@ -65,15 +102,18 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs a tool with `argv` and waits for it: its exit code (-1 when it cannot start) and what
-// it wrote to `log`.
-Outcome run_tool(const std::vector<std::string>& argv, const fs::path& log) {
+// Waits for `pid`: its exit code (-1 when it did not start) and what it wrote to `log`.
+Outcome outcome_of(pid_t pid, const fs::path& log) {
   Outcome r;
-  const pid_t pid = spawn_logged(argv, log);
   if (pid < 0) return r;
   r.code = wait_for(pid);
   r.output = read_whole_file(log).value_or("");
   return r;
+}
+
+// Runs a tool with `argv` in this process's environment and waits for it.
+Outcome run_tool(const std::vector<std::string>& argv, const fs::path& log) {
+  return outcome_of(spawn_logged(argv, log, environ), log);
 }
 
 class Program : public ::testing::Test {
@@ -84,9 +124,8 @@ class Program : public ::testing::Test {
     setenv("QUIRAVEL_HEADLESS", "1", 1);
   }
   Outcome run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{QUIRAVEL_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_tool(argv, dir / ("uscita-" + std::to_string(++runs) + ".txt"));
+    const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
+    return outcome_of(start(args, log, dir / "ambiente"), log);
   }
   testing::TempDir folder;
   const fs::path& dir = folder.path();
@@ -143,7 +182,7 @@ TEST_F(Program, KeysPressOnlyTheButtonReachedWithTab) {
     ~Restore() { setenv("DISPLAY", display.c_str(), 1); }
   } restore{shared_display};
   const pid_t pid = start({"--dati", (dir / "dati").string(), "--esempio", "--lingua", "it", "--misura", "1280x800"},
-                          dir / "programma.txt");
+                          dir / "programma.txt", dir / "ambiente");
   ASSERT_GT(pid, 0);
   struct Stop {
     pid_t pid;
@@ -198,6 +237,9 @@ TEST_F(Program, KeysPressOnlyTheButtonReachedWithTab) {
 // A test build forced to a content scale: the window opens at its size in points times the
 // scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
 // scale pixels.
+// A test build forced to a content scale: the window opens at its size in points times the
+// scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
+// scale pixels.
 TEST_F(Program, ForcedContentScaleDrawsEachPointAtItsPixels) {
   const struct {
     const char* scale;
@@ -246,7 +288,7 @@ TEST_F(Program, WindowThatCannotOpenSaysSoAndExitsOne) {
 
 TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
   const fs::path data = dir / "dati";
-  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt");
+  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt", dir / "ambiente");
   ASSERT_GT(first, 0);
   // Wait until the first copy holds the lock.
   bool held = false;
