@@ -1363,6 +1363,10 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
      "Preview from the data. eQSL does not give card images to this account.",
      "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
+    // An archive too large for the memory at hand: nothing of it opened, the file left alone.
+    {"Memoria insufficiente per aprire l'archivio di {}: il file resta intatto e l'account non è aperto. Chiudi altri programmi e scegli di nuovo l'account.",
+     "Not enough memory to open the archive of {}: the file stays intact and the account is not open. Close other programs and choose the account again.",
+     "No hay memoria suficiente para abrir el archivo de {}: el fichero queda intacto y la cuenta no está abierta. Cierra otros programas y vuelve a elegir la cuenta."},
 });
 
 }  // namespace quiravel

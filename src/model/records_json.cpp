@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "model/json_writer.hpp"
 #include "model/paths.hpp"
@@ -374,18 +375,22 @@ bool read(element e, Pacer& p) {
 // Parses one whole JSON text (RFC 8259, UTF-8, no byte-order mark, nothing after the value)
 // and reads it as `T`.
 template <class T>
-expected<T, JsonError> read_document(std::string_view bytes, bool padded = false) {
-  simdjson::dom::parser parser;
-  if (parser.allocate(bytes.size(), max_depth) != simdjson::SUCCESS) {
-    return unexpected(JsonError{"out of memory"});
+expected<T, JsonError> read_document(std::string_view bytes, bool padded = false) noexcept {
+  constexpr JsonError out_of_memory{"out of memory", true};
+  try {
+    simdjson::dom::parser parser;
+    if (parser.allocate(bytes.size(), max_depth) != simdjson::SUCCESS) return unexpected(out_of_memory);
+    element root;
+    if (const auto err = parser.parse(bytes.data(), bytes.size(), !padded).get(root); err != simdjson::SUCCESS) {
+      if (err == simdjson::MEMALLOC) return unexpected(out_of_memory);
+      return unexpected(JsonError{simdjson::error_message(err)});
+    }
+    T value{};
+    if (!read(root, value)) return unexpected(JsonError{"value of the wrong kind, repeated key or bad date"});
+    return value;
+  } catch (const std::bad_alloc&) {
+    return unexpected(out_of_memory);
   }
-  element root;
-  if (const auto err = parser.parse(bytes.data(), bytes.size(), !padded).get(root); err != simdjson::SUCCESS) {
-    return unexpected(JsonError{simdjson::error_message(err)});
-  }
-  T value{};
-  if (!read(root, value)) return unexpected(JsonError{"value of the wrong kind, repeated key or bad date"});
-  return value;
 }
 
 }  // namespace

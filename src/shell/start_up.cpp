@@ -61,8 +61,9 @@ expected<std::unique_ptr<WindowClient>, std::string> create_app(const ShellConte
   setup_fonts_and_style();
   auto client = new_client(build::service_url);
   if (!client) return unexpected(std::move(client.error()));
-  CoreState state = load_core_state(options.data_dir, options.screenshot_mode, services);
+  CoreState state = load_core_files(options.data_dir, options.screenshot_mode, services);
   set_language(options.language != Language::None ? options.language : choose_language(state.settings.language));
+  state = open_active_account(std::move(state), services);
   auto core = std::make_shared<SharedState>(std::move(state), services);
   if (options.sample_data) {
     Locked locked = core->lock();
@@ -104,6 +105,9 @@ int run_main(int argc, char** argv) {
       return 0;
     }
   }
+  // A safe write that was cut off (a crash, a power cut) left its temporary file behind. Only
+  // the copy that holds the lock knows that no other copy is writing there.
+  if (lock.held()) remove_leftover_temporaries(options.data_dir);
 
   const Services services = system_services();
   const std::unique_ptr<FileDialogs> dialogs = make_system_file_dialogs();
