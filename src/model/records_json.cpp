@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cstring>
+#include <utility>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -17,6 +19,147 @@ namespace {
 
 // --- writing -----------------------------------------------------------------------------
 
+// The archive is written as ready literals (keys with their quotes, colons and commas) and
+// values put in directly: the archive is the program's largest file. A record whose texts are
+// not long is written into room reserved once for its worst case, without a check per value.
+
+// Writes through a raw pointer into room reserved beforehand; the same calls as JsonOut's.
+struct Unchecked {
+  char* p;
+  char* room(std::size_t) const noexcept { return p; }
+  void commit(char* end) noexcept { p = end; }
+  void literal(std::string_view s) noexcept {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  }
+  void push(char c) noexcept { *p++ = c; }
+  void string(std::string_view s) noexcept {
+    *p = '"';
+    p = JsonOut::put_text(p + 1, s);
+    *p++ = '"';
+  }
+};
+
+// Texts of at most this many bytes in all let a record be written unchecked.
+constexpr std::size_t unchecked_text_bytes = 16384;
+// What a record needs beyond the worst case of its texts: keys, literals and times.
+constexpr std::size_t record_frame_bytes = 1024;
+
+template <class Out>
+void put_when(Out& o, std::string_view before, DateTime t) {
+  char* p = o.room(before.size() + max_time_text + 1);
+  std::memcpy(p, before.data(), before.size());
+  p = write_date_time(p + before.size(), t);
+  *p++ = '"';
+  o.commit(p);
+}
+
+template <class Out>
+void put_instant(Out& o, Instant t) {
+  char* p = o.room(max_time_text + 2);
+  *p++ = '"';
+  p = write_instant(p, t);
+  *p++ = '"';
+  o.commit(p);
+}
+
+template <class Out>
+void put_opt_instant(Out& o, const std::optional<Instant>& t) {
+  if (t) put_instant(o, *t);
+  else o.literal("null");
+}
+
+template <class Out>
+void put_opt_text(Out& o, const std::optional<std::string>& s) {
+  if (s) o.string(*s);
+  else o.literal("null");
+}
+
+// The texts of a contact after its time, with the literal before each.
+constexpr std::pair<std::string_view, std::string Qso::*> qso_texts[] = {
+    {R"(,"band":)", &Qso::band},         {R"(,"mode":)", &Qso::mode},
+    {R"(,"submode":)", &Qso::submode},   {R"(,"prop_mode":)", &Qso::prop_mode},
+    {R"(,"sat_name":)", &Qso::sat_name}, {R"(,"rst_sent":)", &Qso::rst_sent},
+    {R"(,"rst_rcvd":)", &Qso::rst_rcvd}, {R"(,"msg":)", &Qso::msg},
+    {R"(,"grid":)", &Qso::grid},         {R"(,"country":)", &Qso::country},
+};
+
+std::size_t text_bytes(const Qso& q) noexcept {
+  std::size_t n = q.call.size();
+  for (const auto& [key, text] : qso_texts) n += (q.*text).size();
+  return n;
+}
+
+std::size_t text_bytes(const Card& c) noexcept {
+  return text_bytes(c.qso) + c.note.size() + (c.image ? c.image->size() : 0) +
+         (c.image_error ? c.image_error->size() : 0);
+}
+
+std::size_t text_bytes(const LogEntry& e) noexcept { return text_bytes(e.qso); }
+
+template <class Out>
+void put_qso(Out& o, const Qso& q) {
+  o.literal(R"({"call":)");
+  o.string(q.call);
+  put_when(o, R"(,"when":")", q.when);
+  for (const auto& [key, text] : qso_texts) {
+    o.literal(key);
+    o.string(q.*text);
+  }
+  o.push('}');
+}
+
+template <class Out>
+void put_record(Out& o, const Card& c) {
+  o.literal(R"({"qso":)");
+  put_qso(o, c.qso);
+  o.literal(c.swl ? std::string_view(R"(,"swl":true)") : std::string_view(R"(,"swl":false)"));
+  o.literal(c.ag ? std::string_view(R"(,"ag":true)") : std::string_view(R"(,"ag":false)"));
+  if (c.received) {
+    char* p = o.room(max_time_text + 16);
+    std::memcpy(p, R"(,"received":")", 13);
+    p = write_date(p + 13, *c.received);
+    *p++ = '"';
+    o.commit(p);
+  } else {
+    o.literal(R"(,"received":null)");
+  }
+  o.literal(R"(,"confirm":")");
+  o.literal(status_name(c.confirm));
+  o.literal(c.ignored ? std::string_view(R"(","ignored":true,"sent_at":)")
+                      : std::string_view(R"(","ignored":false,"sent_at":)"));
+  put_opt_instant(o, c.sent_at);
+  o.literal(R"(,"note":)");
+  o.string(c.note);
+  o.literal(R"(,"image":)");
+  put_opt_text(o, c.image);
+  o.literal(R"(,"image_error":)");
+  put_opt_text(o, c.image_error);
+  o.literal(c.alt_mode ? std::string_view(R"(,"alt_mode":true})") : std::string_view(R"(,"alt_mode":false})"));
+}
+
+template <class Out>
+void put_record(Out& o, const LogEntry& e) {
+  o.literal(R"({"qso":)");
+  put_qso(o, e.qso);
+  o.literal(e.in_outbox ? std::string_view(R"(,"in_outbox":true})") : std::string_view(R"(,"in_outbox":false})"));
+}
+
+// One card or log entry, unchecked when its texts are not long.
+template <class Record>
+void put_item(JsonOut& o, const Record& r) {
+  const std::size_t text = text_bytes(r);
+  if (text <= unchecked_text_bytes) {
+    Unchecked raw{o.room(JsonOut::string_room(text) + record_frame_bytes)};
+    put_record(raw, r);
+    o.commit(raw.p);
+  } else {
+    put_record(o, r);
+  }
+}
+
+// --- the other files, through the general writer ---
+
 void write_instant(JsonWriter& w, Instant t) {
   std::string s;
   s.reserve(32);
@@ -27,56 +170,6 @@ void write_instant(JsonWriter& w, Instant t) {
 void write_opt_instant(JsonWriter& w, const std::optional<Instant>& t) {
   if (t) write_instant(w, *t);
   else w.null();
-}
-
-void write_opt_text(JsonWriter& w, const std::optional<std::string>& s) {
-  if (s) w.string(*s);
-  else w.null();
-}
-
-void write_qso(JsonWriter& w, const Qso& q) {
-  w.begin_object();
-  w.key("call"), w.string(q.call);
-  std::string when;
-  when.reserve(32);
-  append_date_time(when, q.when);
-  w.key("when"), w.string(when);
-  w.key("band"), w.string(q.band);
-  w.key("mode"), w.string(q.mode);
-  w.key("submode"), w.string(q.submode);
-  w.key("prop_mode"), w.string(q.prop_mode);
-  w.key("sat_name"), w.string(q.sat_name);
-  w.key("rst_sent"), w.string(q.rst_sent);
-  w.key("rst_rcvd"), w.string(q.rst_rcvd);
-  w.key("msg"), w.string(q.msg);
-  w.key("grid"), w.string(q.grid);
-  w.key("country"), w.string(q.country);
-  w.end_object();
-}
-
-void write_card(JsonWriter& w, const Card& c) {
-  w.begin_object();
-  w.key("qso"), write_qso(w, c.qso);
-  w.key("swl"), w.boolean(c.swl);
-  w.key("ag"), w.boolean(c.ag);
-  w.key("received");
-  if (c.received) w.string(format_date(*c.received));
-  else w.null();
-  w.key("confirm"), w.string(status_name(c.confirm));
-  w.key("ignored"), w.boolean(c.ignored);
-  w.key("sent_at"), write_opt_instant(w, c.sent_at);
-  w.key("note"), w.string(c.note);
-  w.key("image"), write_opt_text(w, c.image);
-  w.key("image_error"), write_opt_text(w, c.image_error);
-  w.key("alt_mode"), w.boolean(c.alt_mode);
-  w.end_object();
-}
-
-void write_log_entry(JsonWriter& w, const LogEntry& e) {
-  w.begin_object();
-  w.key("qso"), write_qso(w, e.qso);
-  w.key("in_outbox"), w.boolean(e.in_outbox);
-  w.end_object();
 }
 
 void write_set(JsonWriter& w, const std::set<std::string>& set) {
@@ -399,35 +492,36 @@ const std::size_t json_padding = simdjson::SIMDJSON_PADDING;
 
 namespace {
 
-// The archive's text into `w`; `after_item()` is called after every card, log entry and queued
+// The archive's text into `o`; `after_item()` is called after every card, log entry and queued
 // key and returns false to stop early (false is then returned).
 template <class AfterItem>
-bool write_account_data(JsonWriter& w, const AccountData& d, AfterItem&& after_item) {
-  w.begin_object();
-  w.key("cards");
-  w.begin_array();
+bool write_account_data(JsonOut& o, const AccountData& d, AfterItem&& after_item) {
+  o.literal(R"({"cards":[)");
+  bool first = true;
   for (const Card& c : d.cards) {
-    write_card(w, c);
+    if (!std::exchange(first, false)) o.push(',');
+    put_item(o, c);
     if (!after_item()) return false;
   }
-  w.end_array();
-  w.key("log");
-  w.begin_array();
+  o.literal(R"(],"log":[)");
+  first = true;
   for (const LogEntry& e : d.log) {
-    write_log_entry(w, e);
+    if (!std::exchange(first, false)) o.push(',');
+    put_item(o, e);
     if (!after_item()) return false;
   }
-  w.end_array();
-  w.key("queue");
-  w.begin_array();
+  o.literal(R"(],"queue":[)");
+  first = true;
   for (const std::string& k : d.queue) {
-    w.string(k);
+    if (!std::exchange(first, false)) o.push(',');
+    o.string(k);
     if (!after_item()) return false;
   }
-  w.end_array();
-  w.key("last_sync"), write_opt_instant(w, d.last_sync);
-  w.key("last_outbox"), write_opt_instant(w, d.last_outbox);
-  w.end_object();
+  o.literal(R"(],"last_sync":)");
+  put_opt_instant(o, d.last_sync);
+  o.literal(R"(,"last_outbox":)");
+  put_opt_instant(o, d.last_outbox);
+  o.push('}');
   return true;
 }
 
@@ -436,20 +530,20 @@ constexpr std::size_t archive_piece_bytes = std::size_t{1} << 20;
 }  // namespace
 
 std::string account_data_to_json(const AccountData& d) {
-  JsonWriter w(false, 64 + d.cards.size() * 420 + d.log.size() * 260 + d.queue.size() * 40);
-  write_account_data(w, d, [] { return true; });
-  return w.take();
+  JsonOut o(64 + d.cards.size() * 420 + d.log.size() * 260 + d.queue.size() * 40);
+  write_account_data(o, d, [] { return true; });
+  return o.take();
 }
 
 bool write_account_data_json(const AccountData& d, const std::function<bool(std::string_view)>& put) {
   // A little room beyond the piece for the record that crosses it.
-  JsonWriter w(false, archive_piece_bytes + archive_piece_bytes / 8);
+  JsonOut o(archive_piece_bytes + archive_piece_bytes / 8);
   const auto hand_out = [&] {
-    const bool ok = put(w.text());
-    w.clear_text();
+    const bool ok = put(o.text());
+    o.clear();
     return ok;
   };
-  const bool written = write_account_data(w, d, [&] { return w.text().size() < archive_piece_bytes || hand_out(); });
+  const bool written = write_account_data(o, d, [&] { return o.size() < archive_piece_bytes || hand_out(); });
   return written && hand_out();
 }
 

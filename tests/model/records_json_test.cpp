@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "model/json_writer.hpp"
 #include "model/records_json.hpp"
 #include "test_files/odd_path.hpp"
 
@@ -183,6 +185,41 @@ TEST(RecordsJson, InvalidUtf8IsRepairedSoTheFileRereads) {
   const auto back = account_data_from_json(text);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->queue.front(), "bad\xEF\xBF\xBD(\xEF\xBF\xBD");
+}
+
+// Texts are checked in words of eight bytes and written in segments: every escape and every
+// multi-byte character comes out the same wherever it falls in the text.
+TEST(RecordsJson, TextsAreEscapedTheSameWhereverTheirBytesFall) {
+  const struct {
+    std::string_view in, out;
+  } pieces[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\t", "\\t"},
+      {"\x01", "\\u0001"},
+      {"\x1f", "\\u001f"},
+      {std::string_view("\0", 1), "\\u0000"},
+      {"\x7f/", "\x7f/"},
+      {"é", "é"},
+      {"😀", "😀"},
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // U+FFFD itself
+      {"\xC3(", "\xEF\xBF\xBD("},        // a character cut short
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+  };
+  std::vector<std::size_t> before;
+  for (std::size_t k = 0; k <= 17; ++k) before.push_back(k);
+  for (std::size_t k = 4088; k <= 4100; ++k) before.push_back(k);
+  for (const auto& piece : pieces) {
+    for (const std::size_t k : before) {
+      for (const std::size_t after : {0u, 5u}) {
+        const std::string in = std::string(k, 'a') + std::string(piece.in) + std::string(after, 'b');
+        std::string out = "x";
+        JsonWriter::append_string(out, in);
+        EXPECT_EQ(out, "x\"" + std::string(k, 'a') + std::string(piece.out) + std::string(after, 'b') + "\"")
+            << piece.out << " after " << k;
+      }
+    }
+  }
 }
 
 struct Case {
