@@ -399,7 +399,7 @@ TEST_F(StateFiles, MemoryRunningOutWhileReadingKeepsTheArchive) {
 #ifndef QUIRAVEL_ADDRESS_SPACE_LIMIT
   GTEST_SKIP() << "needs an address-space limit that the sanitizers leave usable";
 #else
-  GTEST_FLAG_SET(death_test_style, "fast");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its memory is known
   AccountData data;
   for (int i = 0; i < 40000; ++i) {
     Qso q;

@@ -5,6 +5,7 @@
 
 #include "model/json_writer.hpp"
 #include "model/records_json.hpp"
+#include "state_json_oracle.hpp"
 #include "test_files/odd_path.hpp"
 
 namespace quiravel {
@@ -232,6 +233,7 @@ class ArchiveMustFail : public testing::TestWithParam<Case> {};
 
 TEST_P(ArchiveMustFail, WholeReadFails) {
   EXPECT_FALSE(account_data_from_json(GetParam().text).has_value());
+  EXPECT_TRUE(same_as_oracle(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,6 +316,7 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
     const auto r = account_data_from_json(c.text);
     ASSERT_TRUE(r.has_value()) << r.error().what;
     c.check(*r);
+    EXPECT_TRUE(same_as_oracle(c.text));
   }
 }
 
@@ -342,6 +345,7 @@ TEST(RecordsJson, SettingsReadingRules) {
                           R"({"accounts":[{"call":"A"},null]})", R"({"filter":{"bands":[1]}})",
                           R"({"filter":{"swl":-1}})", R"({"language":null})"}) {
     EXPECT_FALSE(settings_from_json(bad).has_value()) << bad;
+    EXPECT_TRUE(same_as_oracle(bad));
   }
   EXPECT_TRUE(settings_from_json(R"({"images_dir":null})").has_value());
   EXPECT_FALSE(pacer_from_json(R"({"errors":-1})").has_value());
