@@ -78,6 +78,18 @@ void replace_account_data(Locked& state, AccountData data) {
 }
 
 void load_account_archive(Locked& state) {
+  read_account_archive(state);
+  report_unopened_account(state);
+}
+
+void report_unopened_account(Locked& state) {
+  const CoreState& st = *state;
+  if (!st.storage.unopened_account || *st.storage.unopened_account >= st.settings.accounts.size()) return;
+  push_log_and_status(state, LogKind::Error,
+                      trf(archive_short_of_memory_text, st.settings.accounts[*st.storage.unopened_account].call));
+}
+
+void read_account_archive(Locked& state) {
   CoreState& st = *state;
   const Services& services = state.services();
   st.storage.unopened_account.reset();
@@ -86,10 +98,8 @@ void load_account_archive(Locked& state) {
   if (!data) {
     // Too large for the memory at hand. Empty data in its place would be saved over the file,
     // so no account is open; choosing it again tries once more.
-    const std::size_t index = st.settings.active;
-    st.storage.unopened_account = index;
+    st.storage.unopened_account = st.settings.active;
     st.settings.active = st.settings.accounts.size();
-    push_log_and_status(state, LogKind::Error, trf(archive_short_of_memory_text, st.settings.accounts[index].call));
     data.emplace();
   }
   replace_account_data(state, std::move(*data));

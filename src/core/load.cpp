@@ -33,12 +33,15 @@ CoreState open_active_account(CoreState st, const Services& services) {
   // The archive and the password are read through the same path as every later account change.
   SharedState shared(std::move(st), services);
   Locked state = shared.lock();
-  load_account_archive(state);
+  read_account_archive(state);
   return std::move(*state);
 }
 
 CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
-  return open_active_account(load_core_files(data_dir, screenshot_mode, services), services);
+  SharedState shared(open_active_account(load_core_files(data_dir, screenshot_mode, services), services), services);
+  Locked state = shared.lock();
+  report_unopened_account(state);
+  return std::move(*state);
 }
 
 }  // namespace quiravel

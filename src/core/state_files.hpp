@@ -21,9 +21,10 @@ inline constexpr std::string_view country_file_name = "cty.dat";
 // The shared state as the program starts: settings (rules clamped, `active` lowered to the
 // list), pacing state, country table, the active account's archive and stored password.
 CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services);
-// The same in two steps, so that the language can be settled from the settings before the
-// archive is read and its messages speak it: the settings, the pacing state and the country
-// table; then the active account's archive and stored password.
+// The same in two steps, for start-up, which reads the files on a thread of their own while the
+// language is not in force yet: the settings, the pacing state and the country table; then the
+// active account's archive and stored password, leaving the message about an account that did
+// not fit in memory to report_unopened_account once the language is in force.
 CoreState load_core_files(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services);
 CoreState open_active_account(CoreState state, const Services& services);
 
