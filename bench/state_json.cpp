@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -174,17 +175,35 @@ AccountData load_with_nlohmann(const std::string& bytes) {
 
 }  // namespace
 
+// Resident memory of this process, in bytes: now ("VmRSS") or its peak so far ("VmHWM").
+long resident_bytes(const char* field) {
+  long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::strncmp(line, field, n) == 0 && std::sscanf(line + n, ": %ld kB", &kib) == 1) break;
+    }
+    std::fclose(f);
+  }
+  return kib * 1024L;
+}
+
 // The child: loads the archive file once, as the program does at start-up (read with room for
 // the parser's padding, then parsed), in a process that has done nothing before. Prints the
-// seconds it took.
+// seconds it took, the peak of resident memory above what the process held before, and the
+// memory the records keep once the load is over.
 int cold_load_child(const char* path) {
+  const long before = resident_bytes("VmRSS");
   const auto t0 = std::chrono::steady_clock::now();
-  const auto bytes = read_whole_file(path, json_padding);
-  if (!bytes) return 1;
-  const auto data = account_data_from_json(*bytes);
+  const auto data = [&] {
+    const auto bytes = read_whole_file(path, json_padding);
+    return bytes ? account_data_from_json(*bytes) : unexpected(JsonError{"unreadable"});
+  }();
   const auto t1 = std::chrono::steady_clock::now();
   if (!data) return 1;
-  std::printf("%.6f\n", std::chrono::duration<double>(t1 - t0).count());
+  std::printf("%.6f %ld %ld\n", std::chrono::duration<double>(t1 - t0).count(), resident_bytes("VmHWM") - before,
+              resident_bytes("VmRSS") - before);
   return 0;
 }
 
@@ -224,15 +243,20 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
   std::vector<double> cold;
+  double peak = 0, records = 0;
   for (int run = 0; run < runs; ++run) {
-    double seconds = 0;
-    if (std::sscanf(run_capture({"/proc/self/exe", "--cold-load", path}).c_str(), "%lf", &seconds) == 1) {
+    double seconds = 0, peak_bytes = 0, record_bytes = 0;
+    if (std::sscanf(run_capture({"/proc/self/exe", "--cold-load", path}).c_str(), "%lf %lf %lf", &seconds, &peak_bytes,
+                    &record_bytes) == 3) {
       cold.push_back(seconds);
+      peak = std::max(peak, peak_bytes);
+      records = std::max(records, record_bytes);
     }
   }
   std::remove(path.c_str());
   std::sort(cold.begin(), cold.end());
   const Timing our_cold = cold.empty() ? Timing{} : Timing{cold.front(), cold[cold.size() / 2]};
+  const double file_bytes = static_cast<double>(bytes.size());
 
   const auto show_rate = [](const char* what, Timing seconds, double mb_, const char* target, bool met) {
     std::printf("%-58s best %9.1f  median %9.1f MB/s  target %-12s %s\n", what, mb_ / seconds.best,
@@ -246,6 +270,9 @@ int main(int argc, char** argv) {
   show_rate("load throughput, ours, warm", our_load, mb, ">= 300", mb / our_load.median >= 300);
   show_rate("load throughput, ours, fresh process", our_cold, mb, ">= 300", mb / our_cold.median >= 300);
   show_rate("save throughput, ours", our_save, mb, "", true);
+  report("load, fresh process: peak memory / file size", peak / file_bytes, "x", "<= 2x", peak <= 2 * file_bytes);
+  report("  of which the records kept after the load / file size", records / file_bytes, "x", "(figure)", true);
+  report("  of which the load's own working memory / file size", (peak - records) / file_bytes, "x", "(figure)", true);
   report("load speed-up over nlohmann (medians)", peer_load.median / our_load.median, "x", ">= 5x",
          peer_load.median / our_load.median >= 5);
   report("save speed-up over nlohmann (medians)", peer_save.median / our_save.median, "x", ">= 5x",

@@ -15,6 +15,9 @@ constexpr std::string_view password_not_saved_text =
     "Windows non ha salvato la password: dovrai riscriverla al prossimo avvio.";
 constexpr std::string_view key_taken_text =
     "Un altro account salva i dati con lo stesso nome ({}): cambia il nominativo o il nick.";
+constexpr std::string_view archive_short_of_memory_text =
+    "Memoria insufficiente per aprire l'archivio di {}: il file resta intatto e l'account non è aperto. Chiudi altri "
+    "programmi e scegli di nuovo l'account.";
 constexpr std::string_view archive_unwritten_text =
     "Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.";
 
@@ -76,11 +79,31 @@ void replace_account_data(Locked& state, AccountData data) {
 }
 
 void load_account_archive(Locked& state) {
+  read_account_archive(state);
+  report_unopened_account(state);
+}
+
+void report_unopened_account(Locked& state) {
+  const CoreState& st = *state;
+  if (!st.storage.unopened_account || *st.storage.unopened_account >= st.settings.accounts.size()) return;
+  push_log_and_status(state, LogKind::Error,
+                      trf(archive_short_of_memory_text, st.settings.accounts[*st.storage.unopened_account].call));
+}
+
+void read_account_archive(Locked& state) {
   CoreState& st = *state;
   const Services& services = state.services();
-  AccountData data;
+  st.storage.unopened_account.reset();
+  std::optional<AccountData> data = AccountData{};
   if (const auto path = archive_path(st)) data = load_archive_file(*path, *services.clocks, st.storage);
-  replace_account_data(state, std::move(data));
+  if (!data) {
+    // Too large for the memory at hand. Empty data in its place would be saved over the file,
+    // so no account is open; choosing it again tries once more.
+    st.storage.unopened_account = st.settings.active;
+    st.settings.active = st.settings.accounts.size();
+    data.emplace();
+  }
+  replace_account_data(state, std::move(*data));
 
   st.password.reset();
   const Account* account = active_account(st.settings);
@@ -194,7 +217,9 @@ AccountSave save_account(Locked& state, std::size_t index, Account account, std:
   }
 
   load_account_archive(state);
-  if (!typed_password.empty()) {
+  if (active_account(st.settings) == nullptr) {
+    // Its archive could not be opened: no account is active to use the password.
+  } else if (!typed_password.empty()) {
     st.password = std::string(typed_password);
   } else if (was_active && !st.password && held_password) {
     st.password = held_password;

@@ -34,7 +34,12 @@ std::filesystem::path images_folder(Locked& state);
 void replace_account_data(Locked& state, AccountData data);
 
 // Reads the active account's archive and stored password and resets the per-account requests.
+// An archive too large for the memory at hand opens no account, and the user is told.
 void load_account_archive(Locked& state);
+// The same in two steps, for start-up, which reads the files before the language is in force:
+// the reading, then the message about an account left unopened (nothing when none was).
+void read_account_archive(Locked& state);
+void report_unopened_account(Locked& state);
 
 enum class AccountSave : std::uint8_t {
   Saved,

@@ -16,9 +16,7 @@ std::shared_ptr<const CountryTable> load_country_table(const std::filesystem::pa
 
 }  // namespace
 
-CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
-  // A safe write that was cut off (a crash, a power cut) left its temporary file behind.
-  remove_leftover_temporaries(data_dir);
+CoreState load_core_files(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
   CoreState st;
   st.data_dir = data_dir;
   st.screenshot_mode = screenshot_mode;
@@ -29,11 +27,21 @@ CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot
   }
   st.pacer = load_pacer_file(data_dir / path_from_utf8(pacer_file_name), *services.clocks, st.storage);
   st.country_table = load_country_table(data_dir / path_from_utf8(country_file_name));
+  return st;
+}
 
+CoreState open_active_account(CoreState st, const Services& services) {
   // The archive and the password are read through the same path as every later account change.
   SharedState shared(std::move(st), services);
   Locked state = shared.lock();
-  load_account_archive(state);
+  read_account_archive(state);
+  return std::move(*state);
+}
+
+CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
+  SharedState shared(open_active_account(load_core_files(data_dir, screenshot_mode, services), services), services);
+  Locked state = shared.lock();
+  report_unopened_account(state);
   return std::move(*state);
 }
 

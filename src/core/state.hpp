@@ -89,6 +89,9 @@ struct StorageState {
   // State files that exist but could not be read (or a damaged one that could not be set
   // aside): a save never overwrites them in this run, it counts as failed instead.
   std::set<std::filesystem::path> protected_paths;
+  // The account whose archive could not be read for lack of memory. Nothing of it is open (no
+  // account is active) until it is chosen again; saved settings still name it as the active one.
+  std::optional<std::size_t> unopened_account;
   // A save failure was reported and no save has succeeded since: further failures are silent.
   bool failure_reported = false;
   // Saves are numbered as they start; the outcome of one that started before the last save

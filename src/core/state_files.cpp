@@ -35,22 +35,41 @@ expected<std::string, ReadFailure> read_with_retries(const std::filesystem::path
   return bytes;
 }
 
+// Memory ran out while a state file was read.
+struct MemoryShortage {};
+
 template <class T, class Parse>
-T load_state_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage, Parse parse) {
-  const auto bytes = read_with_retries(path, clocks);
-  if (!bytes) {
-    if (bytes.error() == ReadFailure::Missing) {
-      storage.protected_paths.erase(path);
-    } else {
-      storage.protected_paths.insert(path);
+expected<T, MemoryShortage> load_state_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage,
+                                            Parse parse) {
+  // A file that is there but cannot be held in memory says nothing about its contents: it is
+  // neither set aside nor saved over.
+  const auto short_of_memory = [&] {
+    storage.protected_paths.insert(path);
+    return unexpected(MemoryShortage{});
+  };
+  expected<T, JsonError> parsed = unexpected(JsonError{});
+  {
+    expected<std::string, ReadFailure> bytes = unexpected(ReadFailure::Unreadable);
+    try {
+      bytes = read_with_retries(path, clocks);
+    } catch (const std::bad_alloc&) {
+      return short_of_memory();
     }
-    return T{};
-  }
-  auto parsed = parse(*bytes);
+    if (!bytes) {
+      if (bytes.error() == ReadFailure::Missing) {
+        storage.protected_paths.erase(path);
+      } else {
+        storage.protected_paths.insert(path);
+      }
+      return T{};
+    }
+    parsed = parse(*bytes);
+  }  // the file's bytes are let go before anything else is done
   if (parsed) {
     storage.protected_paths.erase(path);
     return std::move(*parsed);
   }
+  if (parsed.error().out_of_memory) return short_of_memory();
   const auto aside = damaged_path(path, clocks.utc_now().secs);
   if (replace_file(path, aside)) {
     storage.protected_paths.erase(path);
@@ -99,6 +118,18 @@ bool take_injected_failure() noexcept {
 }
 #endif
 
+// While an account's archive could not be opened for lack of memory, no account is active;
+// the settings file still names that account, so the next start tries it again.
+std::optional<std::string> stored_settings_json(const CoreState& st) {
+  const std::optional<std::size_t>& unopened = st.storage.unopened_account;
+  if (!unopened || st.settings.active < st.settings.accounts.size() || *unopened >= st.settings.accounts.size()) {
+    return settings_to_json(st.settings);
+  }
+  Settings stored = st.settings;
+  stored.active = *unopened;
+  return settings_to_json(stored);
+}
+
 // Notes the change marks and what must be written, without clearing them; the settings are
 // small and serialised here. With `snapshot` the archive is taken as a snapshot for a save that
 // serialises it after releasing the lock.
@@ -111,7 +142,7 @@ SavePlan plan_save(Locked& state, bool snapshot) {
     plan.settings_count = st.settings_dirty.count();
     plan.settings_path = st.data_dir / path_from_utf8(settings_file_name);
     plan.pacer_path = st.data_dir / path_from_utf8(pacer_file_name);
-    plan.settings_bytes = settings_to_json(st.settings);
+    plan.settings_bytes = stored_settings_json(st);
     plan.pacer_bytes = pacer_to_json(st.pacer);
     plan.settings_protected = is_protected(st, plan.settings_path);
     plan.pacer_protected = is_protected(st, plan.pacer_path);
@@ -251,15 +282,20 @@ void remove_leftover_temporaries(const std::filesystem::path& data_dir) {
 }
 
 Settings load_settings_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage) {
-  return load_state_file<Settings>(path, clocks, storage, [](const std::string& b) { return settings_from_json(b); });
+  return load_state_file<Settings>(path, clocks, storage, [](const std::string& b) { return settings_from_json(b); })
+      .value_or(Settings{});
 }
 
 Pacer load_pacer_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage) {
-  return load_state_file<Pacer>(path, clocks, storage, [](const std::string& b) { return pacer_from_json(b); });
+  return load_state_file<Pacer>(path, clocks, storage, [](const std::string& b) { return pacer_from_json(b); })
+      .value_or(Pacer{});
 }
 
-AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage) {
-  return load_state_file<AccountData>(path, clocks, storage, [](const std::string& b) { return account_data_from_json(b); });
+std::optional<AccountData> load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage) {
+  auto data = load_state_file<AccountData>(path, clocks, storage,
+                                           [](const std::string& b) { return account_data_from_json(b); });
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 void save_dirty_state(Locked& state) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -20,6 +21,12 @@ inline constexpr std::string_view country_file_name = "cty.dat";
 // The shared state as the program starts: settings (rules clamped, `active` lowered to the
 // list), pacing state, country table, the active account's archive and stored password.
 CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services);
+// The same in two steps, for start-up, which reads the files on a thread of their own while the
+// language is not in force yet: the settings, the pacing state and the country table; then the
+// active account's archive and stored password, leaving the message about an account that did
+// not fit in memory to report_unopened_account once the language is in force.
+CoreState load_core_files(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services);
+CoreState open_active_account(CoreState state, const Services& services);
 
 // `target` with its extension replaced by "tmp": where a safe write puts the bytes first.
 std::filesystem::path temporary_path(const std::filesystem::path& target);
@@ -35,16 +42,19 @@ expected<void, std::error_code> write_file_atomically(const std::filesystem::pat
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce);
 
 // Removes the temporary files that an interrupted safe write of a state file, an archive or
-// the country file left in the data folder. Called at start, before anything is written.
+// the country file left in the data folder. Only for the copy that holds the folder's lock, at
+// start, before anything is written: another copy's save may be using them.
 void remove_leftover_temporaries(const std::filesystem::path& data_dir);
 
 // Reading a state file. Missing: the defaults. Present but unreadable (after a few short
-// retries): the defaults, and the path is protected for this run. Unparsable: set aside under
-// its damaged name and the defaults (protected when it cannot be moved). A file read
-// successfully is no longer protected.
+// retries), or too large for the memory at hand: the defaults, and the path is protected for
+// this run. Unparsable: set aside under its damaged name and the defaults (protected when it
+// cannot be moved). A file read successfully is no longer protected.
 Settings load_settings_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
 Pacer load_pacer_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
-AccountData load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
+// The same for an archive, except that memory running out gives none: the caller must then
+// open nothing for the account rather than empty data that a save could write over it.
+std::optional<AccountData> load_archive_file(const std::filesystem::path& path, Clocks& clocks, StorageState& storage);
 
 // Writes what is marked changed (nothing in demo or screenshot mode), all under the held lock.
 // A change mark is cleared only once its file was written and only for the changes the write

@@ -1367,6 +1367,10 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Immagini rifiutate da eQSL",
      "Images refused by eQSL",
      "Imágenes rechazadas por eQSL"},
+    // An archive too large for the memory at hand: nothing of it opened, the file left alone.
+    {"Memoria insufficiente per aprire l'archivio di {}: il file resta intatto e l'account non è aperto. Chiudi altri programmi e scegli di nuovo l'account.",
+     "Not enough memory to open the archive of {}: the file stays intact and the account is not open. Close other programs and choose the account again.",
+     "No hay memoria suficiente para abrir el archivo de {}: el fichero queda intacto y la cuenta no está abierta. Cierra otros programas y vuelve a elegir la cuenta."},
 });
 
 }  // namespace quiravel

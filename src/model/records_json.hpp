@@ -14,9 +14,12 @@
 
 namespace quiravel {
 
-// Why a state file did not read. Nobody shows it; it helps tests and debugging.
+// Why a state file did not read. Nobody shows the text; it helps tests and debugging.
 struct JsonError {
-  std::string what;
+  const char* what = "";
+  // Memory ran out while the text was read: nothing is known about the text itself, which
+  // must not be taken for damaged.
+  bool out_of_memory = false;
 };
 
 // The readers copy their input into a padded buffer unless it is a std::string whose spare

@@ -1,5 +1,6 @@
 #include "model/text.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -133,15 +134,21 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-void append_decimal(std::string& out, std::uint64_t v, int min_width) {
-  char buf[24];
+char* write_decimal(char* p, std::uint64_t v, int min_width) noexcept {
+  char digits[24];
   int n = 0;
   do {
-    buf[n++] = static_cast<char>('0' + v % 10);
+    digits[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (n < min_width && n < 24) buf[n++] = '0';
-  while (n > 0) out.push_back(buf[--n]);
+  for (int pad = n; pad < min_width; ++pad) *p++ = '0';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+void append_decimal(std::string& out, std::uint64_t v, int min_width) {
+  char text[24];
+  out.append(text, write_decimal(text, v, std::min(min_width, 24)));
 }
 
 std::size_t count_chars(std::string_view s) noexcept {

@@ -38,6 +38,8 @@ std::size_t count_chars(std::string_view s) noexcept;
 
 // Appends `v` in decimal, with leading zeros up to `min_width` digits.
 void append_decimal(std::string& out, std::uint64_t v, int min_width = 0);
+// The same written at `p` (room for 20 bytes, or `min_width`); the end of what was written.
+char* write_decimal(char* p, std::uint64_t v, int min_width = 0) noexcept;
 
 // --- white space -------------------------------------------------------------------------
 

@@ -24,41 +24,55 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
   return r;
 }
 
-void append_year(std::string& out, std::int64_t y) {
+char* put_two(char* p, unsigned v) noexcept {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+char* put_year(char* p, std::int64_t y) noexcept {
+  if (y >= 0 && y <= 9999) {
+    p = put_two(p, static_cast<unsigned>(y / 100));
+    return put_two(p, static_cast<unsigned>(y % 100));
+  }
   if (y < 0) {
-    out.push_back('-');
-    append_decimal(out, static_cast<std::uint64_t>(-(y + 1)) + 1, 4);
-  } else {
-    append_decimal(out, static_cast<std::uint64_t>(y), 4);
+    *p++ = '-';
+    return write_decimal(p, static_cast<std::uint64_t>(-(y + 1)) + 1, 4);
   }
+  return write_decimal(p, static_cast<std::uint64_t>(y), 4);
 }
 
-void append_fraction(std::string& out, std::uint32_t nanos) {
-  if (nanos == 0) return;
-  out.push_back('.');
-  if (nanos % 1'000'000 == 0) {
-    append_decimal(out, nanos / 1'000'000, 3);
-  } else if (nanos % 1'000 == 0) {
-    append_decimal(out, nanos / 1'000, 6);
-  } else {
-    append_decimal(out, nanos, 9);
-  }
+char* put_fraction(char* p, std::uint32_t nanos) noexcept {
+  if (nanos == 0) return p;
+  *p++ = '.';
+  if (nanos % 1'000'000 == 0) return write_decimal(p, nanos / 1'000'000, 3);
+  if (nanos % 1'000 == 0) return write_decimal(p, nanos / 1'000, 6);
+  return write_decimal(p, nanos, 9);
 }
 
-void append_clock(std::string& out, std::int64_t secs, std::uint32_t nanos) {
+char* put_date(char* p, const Civil& d) noexcept {
+  p = put_year(p, d.year);
+  *p++ = '-';
+  p = put_two(p, d.month);
+  *p++ = '-';
+  return put_two(p, d.day);
+}
+
+char* put_clock(char* p, std::int64_t secs, std::uint32_t nanos) noexcept {
   const Clock c = split_seconds(secs);
-  append_year(out, c.date.year);
-  out.push_back('-');
-  append_decimal(out, c.date.month, 2);
-  out.push_back('-');
-  append_decimal(out, c.date.day, 2);
-  out.push_back('T');
-  append_decimal(out, c.hour, 2);
-  out.push_back(':');
-  append_decimal(out, c.minute, 2);
-  out.push_back(':');
-  append_decimal(out, c.second, 2);
-  append_fraction(out, nanos);
+  p = put_date(p, c.date);
+  *p++ = 'T';
+  p = put_two(p, c.hour);
+  *p++ = ':';
+  p = put_two(p, c.minute);
+  *p++ = ':';
+  p = put_two(p, c.second);
+  return put_fraction(p, nanos);
+}
+
+void append_year(std::string& out, std::int64_t y) {
+  char text[max_time_text];
+  out.append(text, put_year(text, y));
 }
 
 // A cursor over ASCII text for the date and time readers.
@@ -207,9 +221,21 @@ std::string format_instant(Instant t) {
   return out;
 }
 
+char* write_instant(char* p, Instant t) noexcept {
+  p = put_clock(p, t.secs, t.nanos);
+  *p++ = 'Z';
+  return p;
+}
+
+char* write_date_time(char* p, DateTime t) noexcept { return put_clock(p, t.secs, t.nanos); }
+
+char* write_date(char* p, Date d) noexcept {
+  return put_date(p, Civil{static_cast<int>(d.year()), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day())});
+}
+
 void append_instant(std::string& out, Instant t) {
-  append_clock(out, t.secs, t.nanos);
-  out.push_back('Z');
+  char text[max_time_text];
+  out.append(text, write_instant(text, t));
 }
 
 std::string format_date_time(DateTime t) {
@@ -218,7 +244,10 @@ std::string format_date_time(DateTime t) {
   return out;
 }
 
-void append_date_time(std::string& out, DateTime t) { append_clock(out, t.secs, t.nanos); }
+void append_date_time(std::string& out, DateTime t) {
+  char text[max_time_text];
+  out.append(text, write_date_time(text, t));
+}
 
 std::string format_date(Date d) {
   std::string out;
@@ -227,11 +256,8 @@ std::string format_date(Date d) {
 }
 
 void append_date(std::string& out, Date d) {
-  append_year(out, static_cast<int>(d.year()));
-  out.push_back('-');
-  append_decimal(out, static_cast<unsigned>(d.month()), 2);
-  out.push_back('-');
-  append_decimal(out, static_cast<unsigned>(d.day()), 2);
+  char text[max_time_text];
+  out.append(text, write_date(text, d));
 }
 
 void append_key_minutes(std::string& out, DateTime t) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,12 @@ void append_date_time(std::string& out, DateTime t);
 // 2025-03-01.
 std::string format_date(Date d);
 void append_date(std::string& out, Date d);
+// The same three forms written at `p`, which has room for `max_time_text` bytes; the end of
+// what was written.
+inline constexpr std::size_t max_time_text = 64;
+char* write_instant(char* p, Instant t) noexcept;
+char* write_date_time(char* p, DateTime t) noexcept;
+char* write_date(char* p, Date d) noexcept;
 // "%Y%m%d%H%M" of a contact time, as in the QSO match key.
 void append_key_minutes(std::string& out, DateTime t);
 

@@ -6,6 +6,7 @@
 
 #include "build_config.hpp"
 #include "client/client.hpp"
+#include "core/accounts.hpp"
 #include "core/state_files.hpp"
 #include "demo/demo.hpp"
 #include "jobs/worker.hpp"
@@ -57,14 +58,59 @@ WindowDescription describe_window(const CommandLine& command_line) {
 
 }  // namespace
 
+StateLoad::StateLoad(const StartOptions& options, const Services& services, bool holds_lock)
+    : data_dir_(options.data_dir),
+      screenshot_mode_(options.screenshot_mode),
+      language_(options.language),
+      services_(services),
+      holds_lock_(holds_lock),
+      result_(unexpected(std::string())) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    run();  // no thread to be had: the files are read here and now
+  }
+}
+
+StateLoad::~StateLoad() { wait(); }
+
+void StateLoad::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StateLoad::run() noexcept {
+  try {
+    if (holds_lock_) remove_leftover_temporaries(data_dir_);
+    CoreState state = load_core_files(data_dir_, screenshot_mode_, services_);
+    const Language language = language_ != Language::None ? language_ : choose_language(state.settings.language);
+    result_ = LoadedState{open_active_account(std::move(state), services_), language};
+  } catch (const std::exception& e) {
+    result_ = unexpected(std::string(e.what()));
+  } catch (...) {
+    result_ = unexpected(std::string("?"));
+  }
+}
+
+expected<LoadedState, std::string> StateLoad::take() {
+  wait();
+  return std::move(result_);
+}
+
 expected<std::unique_ptr<WindowClient>, std::string> create_app(const ShellContext& shell, StartOptions options,
-                                                                const Services& services, Started& started) {
+                                                                StateLoad& load, const Services& services,
+                                                                Started& started) {
   setup_fonts_and_style();
   auto client = new_client(build::service_url);
   if (!client) return unexpected(std::move(client.error()));
-  CoreState state = load_core_state(options.data_dir, options.screenshot_mode, services);
-  set_language(options.language != Language::None ? options.language : choose_language(state.settings.language));
-  auto core = std::make_shared<SharedState>(std::move(state), services);
+  // The first frame waits for the state files, read meanwhile on their own thread.
+  auto loaded = load.take();
+  if (!loaded) return unexpected(std::move(loaded.error()));
+  set_language(loaded->language);
+  auto core = std::make_shared<SharedState>(std::move(loaded->state), services);
+  {
+    Locked locked = core->lock();
+    report_unopened_account(locked);
+  }
   if (options.sample_data) {
     Locked locked = core->lock();
     save_dirty_state(locked);
@@ -105,15 +151,17 @@ int run_main(int argc, char** argv) {
       return 0;
     }
   }
-
   const Services services = system_services();
+  // A safe write that was cut off (a crash, a power cut) left its temporary file behind. Only
+  // the copy that holds the lock knows that no other copy is writing there.
+  StateLoad load(options, services, lock.held());
   const std::unique_ptr<FileDialogs> dialogs = make_system_file_dialogs();
   SystemOpener opener;
   Started started;
   const bool screenshot_mode = options.screenshot_mode;
   const auto opened = run_window(describe_window(command_line), ShellServices{*services.clocks, *dialogs, opener},
                                  [&](const ShellContext& shell) {
-                                   return create_app(shell, std::move(options), services, started);
+                                   return create_app(shell, std::move(options), load, services, started);
                                  });
   if (!opened) {
     if (!screenshot_mode) show_message_box(trf("Non riesco ad aprire la finestra: {}", opened.error()));
@@ -121,6 +169,7 @@ int run_main(int argc, char** argv) {
       Locked state = started.core->lock();
       save_dirty_state(state);
     }
+    load.wait();  // the files are left as a finished load leaves them
     end_process(1);
   }
   // The window closed and App::on_exit saved: the worker may still be in a cycle, so the

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/services.hpp"
 #include "core/shared_state.hpp"
@@ -32,11 +33,47 @@ struct Started {
   std::shared_ptr<SharedState> core;
 };
 
-// Fonts and theme, the eQSL client, the shared state, the language, the demo data when asked,
-// the worker and the App, in that order. The client is built before anything else is: when it
-// fails, nothing is started.
+// The shared state read from the files, and the language chosen from them.
+struct LoadedState {
+  CoreState state;
+  Language language = Language::Italian;
+};
+
+// The state files as start-up reads them: on a thread of its own, started before the window
+// opens, so that they are read while the window and its OpenGL context are made. The thread
+// first removes the temporary files a cut-off save left behind (only for the copy that holds
+// the folder's lock), then reads the files and chooses the language; it puts nothing in force,
+// so a window that cannot open still says so in Italian.
+class StateLoad {
+ public:
+  StateLoad(const StartOptions& options, const Services& services, bool holds_lock);
+  StateLoad(const StateLoad&) = delete;
+  StateLoad& operator=(const StateLoad&) = delete;
+  ~StateLoad();
+
+  // Waits for the files; the state, or why it could not be made. Called once.
+  expected<LoadedState, std::string> take();
+  // Waits for the thread to finish.
+  void wait();
+
+ private:
+  void run() noexcept;
+
+  std::filesystem::path data_dir_;
+  bool screenshot_mode_;
+  Language language_;
+  Services services_;
+  bool holds_lock_;
+  expected<LoadedState, std::string> result_;
+  std::thread thread_;
+};
+
+// Fonts and theme, the eQSL client, then (once the files are read) the language, the shared
+// state, the demo data when asked, the worker and the App, in that order. When the client
+// cannot be built, nothing is started.
 expected<std::unique_ptr<WindowClient>, std::string> create_app(const ShellContext& shell, StartOptions options,
-                                                                const Services& services, Started& started);
+                                                                StateLoad& load, const Services& services,
+                                                                Started& started);
 
 // The program: returns the exit code of a run that ends before the window opens (the icon
 // file, another copy holding the lock); every later end goes through the final save and

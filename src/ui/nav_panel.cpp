@@ -156,7 +156,10 @@ void draw_nav_panel(App& app, Locked& state, Instant now, ImU32 secondary) {
   const TextLook account_look{FontFamily::Num, nav_account_line_size(account), palette::white};
   label(fit_to_width(account, account_look, width), account_look);
 
-  if (st.settings.accounts.size() >= 2 && !st.demo_mode) {
+  // With no account open (one whose archive did not fit in memory) even a single account is
+  // offered, so it can be opened again.
+  const bool none_open = st.settings.active >= st.settings.accounts.size();
+  if ((st.settings.accounts.size() >= 2 || (none_open && !st.settings.accounts.empty())) && !st.demo_mode) {
     draw_account_selector(state, app);
   } else if (const bool has_active = st.settings.active < st.settings.accounts.size(); has_active && !st.demo_mode) {
     const std::string& nick = st.settings.accounts[st.settings.active].nick;

@@ -1,12 +1,19 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define QUIRAVEL_ADDRESS_SPACE_LIMIT 1  // the sanitizers reserve far more address space than they use
 #endif
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "core_fixture.hpp"
@@ -367,8 +374,91 @@ TEST_F(StateFiles, MemoryRunningOutWhileSerialisingKeepsTheMarks) {
   }
 }
 
+#ifdef QUIRAVEL_ADDRESS_SPACE_LIMIT
+// The address space the process holds now, in bytes.
+std::size_t address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+[[noreturn]] void fail_in_child(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::_Exit(1);
+}
+
+#endif
+
+// Memory that runs out while a sound archive is read (before the parser has its buffers, and
+// while the records are made) is no sign of damage: the file is neither set aside nor saved
+// over, no account is open meanwhile, the user is told, and the account opens once it fits.
+TEST_F(StateFiles, MemoryRunningOutWhileReadingKeepsTheArchive) {
+#ifndef QUIRAVEL_ADDRESS_SPACE_LIMIT
+  GTEST_SKIP() << "needs an address-space limit that the sanitizers leave usable";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: its memory is known
+  AccountData data;
+  for (int i = 0; i < 40000; ++i) {
+    Qso q;
+    q.call = "IK2A" + std::to_string(i);
+    q.when = make_date_time(2020, 1, 1 + static_cast<unsigned>(i % 28), 10, 20);
+    q.band = "20m";
+    q.mode = "FT8";
+    q.country = "Fed. Rep. of Germany";
+    q.msg = "Tnx for the QSO, 73 e buon DX";
+    if (i % 4 == 0) data.cards.emplace_back().qso = q;
+    data.log.push_back(LogEntry{q, true});
+  }
+  const std::string archive = account_data_to_json(data);
+  // In a child process: opens the data folder with `room` bytes of address space beyond what
+  // the process holds, then again without a limit. Ends the process with 0 when all went right.
+  const auto open_in_little_memory = [&](std::size_t room) {
+    rlimit unlimited{};
+    getrlimit(RLIMIT_AS, &unlimited);
+    rlimit tight = unlimited;
+    tight.rlim_cur = address_space_in_use() + room;
+    if (setrlimit(RLIMIT_AS, &tight) != 0) fail_in_child("no address-space limit");
+    auto shared = start();
+    Locked st = shared->lock();
+    if (active_account(st->settings) != nullptr || !st->account_data->cards.empty()) fail_in_child("an account is open");
+    if (!st->status_line || st->status_line->kind != LogKind::Error ||
+        !st->status_line->text.starts_with("Memoria insufficiente per aprire l'archivio di N0CALL")) {
+      fail_in_child("no message");
+    }
+    st->archive_dirty = st->settings_dirty = true;
+    st->settings.auto_sync_hours = 9;
+    save_dirty_state(st);
+    if (listing() != std::vector<std::string>{"archivio-N0CALL.json", "impostazioni.json", "tempi.json"}) {
+      fail_in_child("a file was set aside");
+    }
+    if (read("archivio-N0CALL.json") != archive) fail_in_child("the archive was written");
+    const auto saved = settings_from_json(read("impostazioni.json"));
+    if (!saved || saved->active != 0 || saved->auto_sync_hours != 9) fail_in_child("the settings lost the account");
+
+    // Once memory allows, choosing the account opens it.
+    setrlimit(RLIMIT_AS, &unlimited);
+    if (!switch_account(st, 0) || st->account_data->cards.size() != data.cards.size()) {
+      fail_in_child("the account does not open");
+    }
+    std::_Exit(0);
+  };
+  for (const std::size_t room : {archive.size() * 2, archive.size() * 8}) {
+    SCOPED_TRACE(room);
+    fresh_folder();
+    write_settings(settings_with({{"N0CALL", ""}}, 0));
+    write("tempi.json", pacer_to_json(Pacer{}));
+    write("archivio-N0CALL.json", archive);
+    EXPECT_EXIT(open_in_little_memory(room), ::testing::ExitedWithCode(0), "");
+  }
+#endif
+}
+
 // A safe write that fails takes its partial temporary file away; one that a crash cut off is
-// removed at the next start. Only the program's own temporary names in the data folder go.
+// removed by the next copy that holds the folder's lock. Only the program's own temporary
+// names in the data folder go.
 TEST_F(StateFiles, TemporaryFilesDoNotStayBehind) {
   write_settings(settings_with({{"N0CALL", ""}}, 0));
   auto shared = start();
@@ -386,8 +476,7 @@ TEST_F(StateFiles, TemporaryFilesDoNotStayBehind) {
     write(name, "left over");
   }
   write("archivio-N2CALL.tmp/inside", "a folder is not ours to remove");
-  shared.reset();
-  shared = start();
+  remove_leftover_temporaries(dir);
   EXPECT_EQ(listing(), (std::vector<std::string>{"appunti.tmp", "archivio-N0CALL.bak", "archivio-N0CALL.json",
                                                  "archivio-N2CALL.tmp", "impostazioni.json"}));
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "model/json_writer.hpp"
 #include "model/records_json.hpp"
+#include "state_json_oracle.hpp"
 #include "test_files/odd_path.hpp"
 
 namespace quiravel {
@@ -185,6 +188,41 @@ TEST(RecordsJson, InvalidUtf8IsRepairedSoTheFileRereads) {
   EXPECT_EQ(back->queue.front(), "bad\xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
+// Texts are checked in words of eight bytes and written in segments: every escape and every
+// multi-byte character comes out the same wherever it falls in the text.
+TEST(RecordsJson, TextsAreEscapedTheSameWhereverTheirBytesFall) {
+  const struct {
+    std::string_view in, out;
+  } pieces[] = {
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"\t", "\\t"},
+      {"\x01", "\\u0001"},
+      {"\x1f", "\\u001f"},
+      {std::string_view("\0", 1), "\\u0000"},
+      {"\x7f/", "\x7f/"},
+      {"é", "é"},
+      {"😀", "😀"},
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // U+FFFD itself
+      {"\xC3(", "\xEF\xBF\xBD("},        // a character cut short
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+  };
+  std::vector<std::size_t> before;
+  for (std::size_t k = 0; k <= 17; ++k) before.push_back(k);
+  for (std::size_t k = 4088; k <= 4100; ++k) before.push_back(k);
+  for (const auto& piece : pieces) {
+    for (const std::size_t k : before) {
+      for (const std::size_t after : {0u, 5u}) {
+        const std::string in = std::string(k, 'a') + std::string(piece.in) + std::string(after, 'b');
+        std::string out = "x";
+        JsonWriter::append_string(out, in);
+        EXPECT_EQ(out, "x\"" + std::string(k, 'a') + std::string(piece.out) + std::string(after, 'b') + "\"")
+            << piece.out << " after " << k;
+      }
+    }
+  }
+}
+
 struct Case {
   const char* name;
   std::string text;
@@ -195,6 +233,7 @@ class ArchiveMustFail : public testing::TestWithParam<Case> {};
 
 TEST_P(ArchiveMustFail, WholeReadFails) {
   EXPECT_FALSE(account_data_from_json(GetParam().text).has_value());
+  EXPECT_TRUE(same_as_oracle(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,6 +316,7 @@ TEST(RecordsJson, AcceptedArchiveVariants) {
     const auto r = account_data_from_json(c.text);
     ASSERT_TRUE(r.has_value()) << r.error().what;
     c.check(*r);
+    EXPECT_TRUE(same_as_oracle(c.text));
   }
 }
 
@@ -305,6 +345,7 @@ TEST(RecordsJson, SettingsReadingRules) {
                           R"({"accounts":[{"call":"A"},null]})", R"({"filter":{"bands":[1]}})",
                           R"({"filter":{"swl":-1}})", R"({"language":null})"}) {
     EXPECT_FALSE(settings_from_json(bad).has_value()) << bad;
+    EXPECT_TRUE(same_as_oracle(bad));
   }
   EXPECT_TRUE(settings_from_json(R"({"images_dir":null})").has_value());
   EXPECT_FALSE(pacer_from_json(R"({"errors":-1})").has_value());

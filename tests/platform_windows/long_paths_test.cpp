@@ -57,6 +57,7 @@ TEST(LongPaths, ADataFolderPast260CharactersSaves) {
 
   auto clocks = std::make_shared<FakeClocks>(make_instant(2025, 3, 1, 12, 0, 0));
   const Services services{clocks, std::make_shared<MemoryPasswordStore>(), dir / "Documenti"};
+  remove_leftover_temporaries(dir);  // as start-up does for the copy that holds the lock
   SharedState shared(load_core_state(dir, false, services), services);
   EXPECT_EQ(path_kind(dir / "impostazioni.tmp"), PathKind::Missing);
   {

@@ -49,21 +49,37 @@ expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem:
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return unexpected(ReadFailure::Unreadable);
   const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
   if (stated > max_bytes) return unexpected(ReadFailure::TooLarge);
+  // The bytes go straight into the string, read once; it grows only when the file turns out
+  // longer than it was when it was opened.
   std::string bytes;
   bytes.reserve(stated + spare_capacity);
-  char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const std::size_t room = std::min(bytes.capacity() - bytes.size() - spare_capacity, max_bytes - bytes.size());
+    if (room == 0) {
+      // Full as far as the size the file had, or the limit: one byte more tells whether it grew.
+      char probe = 0;
+      const ssize_t n = ::read(fd.get(), &probe, 1);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return unexpected(ReadFailure::Unreadable);
+      }
+      if (bytes.size() >= max_bytes) return unexpected(ReadFailure::TooLarge);
+      bytes.reserve(std::min(2 * (bytes.size() + 1), max_bytes) + spare_capacity);
+      bytes.push_back(probe);
+      continue;
+    }
+    ssize_t n = 0;
+    const std::size_t before = bytes.size();
+    bytes.resize_and_overwrite(before + room, [&](char* p, std::size_t) noexcept {
+      n = ::read(fd.get(), p + before, room);
+      return before + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    });
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(ReadFailure::Unreadable);
     }
-    if (static_cast<std::size_t>(n) > max_bytes - bytes.size()) return unexpected(ReadFailure::TooLarge);
-    if (bytes.capacity() - bytes.size() < static_cast<std::size_t>(n) + spare_capacity) {
-      bytes.reserve(std::min(2 * (bytes.size() + static_cast<std::size_t>(n)), max_bytes) + spare_capacity);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;
 }

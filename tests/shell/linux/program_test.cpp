@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -312,6 +313,28 @@ TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
   // A termination request closes the first copy's window the normal way.
   ::kill(first, SIGTERM);
   EXPECT_EQ(wait_for(first), 0);
+}
+
+// Temporary files left in the data folder are removed only by the copy that holds its lock: a
+// screenshot run, which takes no lock, may run beside a copy whose save is under way.
+TEST_F(Program, OnlyTheCopyHoldingTheLockRemovesLeftoverTemporaries) {
+  const fs::path data = dir / "dati";
+  fs::create_directories(data);
+  std::ofstream(data / "archivio-N0CALL.tmp") << "a save under way";
+  {
+    const int running_copy = ::open((data / "aperto.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(running_copy, 0);
+    ASSERT_EQ(::flock(running_copy, LOCK_EX | LOCK_NB), 0);
+    const Outcome shot = run({"--dati", data.string(), "--screenshot", (dir / "foto.png").string()});
+    ::close(running_copy);
+    EXPECT_EQ(shot.code, 0) << shot.output;
+  }
+  EXPECT_TRUE(fs::exists(data / "archivio-N0CALL.tmp"));
+
+  // A copy that takes the lock clears it away, even when its window then cannot open.
+  const Outcome r = without_display([&] { return run({"--dati", data.string()}); });
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_FALSE(fs::exists(data / "archivio-N0CALL.tmp"));
 }
 
 TEST_F(Program, IconFileIsWrittenAndTheRestIsNotRead) {
