@@ -207,15 +207,23 @@ TEST_F(Program, KeysPressOnlyTheButtonReachedWithTab) {
   const std::string id = std::to_string(window);
   ASSERT_EQ(run_tool({"xdotool", "windowfocus", "--sync", id}, log).code, 0) << read_whole_file(log).value_or("");
 
-  // The page drawn, and the sample data's notice gone.
-  const auto settled = [&] {
-    const Picture p = screen.grab(window);
-    return p.width == 1280 && colours_near(p.at(226 + 8, 8), page_background) && !notice_shown(p);
+  // The page drawn, and the sample data's notice come and gone: on a busy machine the first
+  // frames may be drawn before the notice is set, so its absence alone proves nothing.
+  const auto page_drawn = [&](const Picture& p) {
+    return p.width == 1280 && colours_near(p.at(226 + 8, 8), page_background);
   };
+  bool noticed = false;
+  for (int i = 0; i < 150 && !noticed; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const Picture p = screen.grab(window);
+    noticed = page_drawn(p) && notice_shown(p);
+  }
+  ASSERT_TRUE(noticed) << "the sample data's notice never showed";
   bool ready = false;
-  for (int i = 0; i < 100 && !ready; ++i) {
+  for (int i = 0; i < 150 && !ready; ++i) {
     std::this_thread::sleep_for(200ms);
-    ready = settled();
+    const Picture p = screen.grab(window);
+    ready = page_drawn(p) && !notice_shown(p);
   }
   ASSERT_TRUE(ready);
 
@@ -235,9 +243,6 @@ TEST_F(Program, KeysPressOnlyTheButtonReachedWithTab) {
   EXPECT_TRUE(answered);
 }
 
-// A test build forced to a content scale: the window opens at its size in points times the
-// scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
-// scale pixels.
 // A test build forced to a content scale: the window opens at its size in points times the
 // scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
 // scale pixels.
