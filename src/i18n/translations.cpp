@@ -1363,6 +1363,10 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Anteprima dai dati. eQSL non dà le immagini delle cartoline a questo account.",
      "Preview from the data. eQSL does not give card images to this account.",
      "Vista previa de los datos. eQSL no da las imágenes de las tarjetas a esta cuenta."},
+    // The log import while no account exists yet.
+    {"Prima inserisci un account in Impostazioni: il log si salva con i dati dell'account",
+     "First add an account in Settings: the log is saved with the account's data",
+     "Primero añade una cuenta en Ajustes: el log se guarda con los datos de la cuenta"},
 });
 
 }  // namespace quiravel
