@@ -1367,6 +1367,10 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Prima inserisci un account in Impostazioni: il log si salva con i dati dell'account",
      "First add an account in Settings: the log is saved with the account's data",
      "Primero añade una cuenta en Ajustes: el log se guarda con los datos de la cuenta"},
+    // A confirm button whose contact already waits for its upload.
+    {"Già in coda: parte con il prossimo invio a eQSL",
+     "Already queued: it goes with the next upload to eQSL",
+     "Ya en cola: sale con el próximo envío a eQSL"},
 });
 
 }  // namespace quiravel

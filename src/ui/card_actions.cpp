@@ -27,7 +27,42 @@ bool any_not_ignored(const std::vector<std::size_t>& rows, const CardList& cards
   return std::any_of(rows.begin(), rows.end(), [&](std::size_t r) { return r < cards.size() && !cards[r].ignored; });
 }
 
+// `rows` without the cards whose confirming contact already waits for its upload.
+std::vector<std::size_t> not_waiting(std::vector<std::size_t> rows, const ToolbarRows& in) {
+  if (in.waiting.empty()) return rows;
+  std::string key;
+  std::erase_if(rows, [&](std::size_t r) {
+    key.clear();
+    append_qso_match_key(key, in.cards[r].qso);
+    return in.waiting.contains(key);
+  });
+  return rows;
+}
+
+// A confirm button over `candidates` (the rows it would confirm, waiting ones included): it
+// counts and confirms those not waiting yet, and when it cannot act its hover text says why.
+ActionButton confirm_button(std::string_view label, const std::vector<std::size_t>& candidates,
+                            const std::vector<std::size_t>& confirmable, bool credentials, std::string_view hover) {
+  ActionButton b{trf(label, confirmable.size()), credentials && !confirmable.empty(), {}};
+  if (!credentials) {
+    b.hover = tr(no_credentials_text);
+  } else if (confirmable.empty() && !candidates.empty()) {
+    b.hover = tr(already_waiting_text);
+  } else if (!hover.empty()) {
+    b.hover = tr(hover);
+  }
+  return b;
+}
+
 }  // namespace
+
+KeySet waiting_upload_keys(const std::deque<PendingUpload>& queue) {
+  KeySet keys;
+  for (const PendingUpload& u : queue) {
+    if (u.key) keys.insert(*u.key);
+  }
+  return keys;
+}
 
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows) {
   std::vector<std::size_t> out;
@@ -55,15 +90,16 @@ InboxToolbarPlan inbox_toolbar_plan(const ToolbarRows& rows, const std::vector<L
   const bool any_ticked = !rows.ticked.empty();
   if (to_confirm_page && chip != sent_chip) {
     if (any_ticked) {
-      plan.confirm = ActionButton{trf("Conferma {}…", rows.ticked.size()), credentials, {}};
-      plan.confirm_rows = ticked;
+      plan.confirm_rows = not_waiting(ticked, rows);
+      plan.confirm = confirm_button("Conferma {}…", ticked, plan.confirm_rows, credentials, {});
     } else {
+      std::vector<std::size_t> ready;
       for (const std::size_t r : rows.visible) {
-        if (r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact) plan.confirm_rows.push_back(r);
+        if (r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact) ready.push_back(r);
       }
-      plan.confirm = ActionButton{trf("Conferma le pronte ({})…", plan.confirm_rows.size()),
-                                  credentials && !plan.confirm_rows.empty(),
-                                  std::string(tr("Quelle che coincidono con il tuo log"))};
+      plan.confirm_rows = not_waiting(ready, rows);
+      plan.confirm = confirm_button("Conferma le pronte ({})…", ready, plan.confirm_rows, credentials,
+                                    "Quelle che coincidono con il tuo log");
       plan.reads_start_flag = true;
       plan.on_start_rows = rows.visible;
     }
@@ -85,11 +121,11 @@ SwlToolbarPlan swl_toolbar_plan(const ToolbarRows& rows, bool credentials) {
   SwlToolbarPlan plan;
   plan.working = working_rows(rows);
   const bool any_ticked = !rows.ticked.empty();
-  plan.confirm_rows = to_confirm_among(plan.working, rows.cards);
-  if (!plan.confirm_rows.empty()) {
-    plan.confirm = ActionButton{
-        trf(any_ticked ? "Conferma {}…" : "Conferma questi ({})…", plan.confirm_rows.size()), credentials,
-        std::string(tr("Invia la tua eQSL di conferma a questi ascoltatori"))};
+  const std::vector<std::size_t> to_confirm = to_confirm_among(plan.working, rows.cards);
+  plan.confirm_rows = not_waiting(to_confirm, rows);
+  if (!to_confirm.empty()) {
+    plan.confirm = confirm_button(any_ticked ? "Conferma {}…" : "Conferma questi ({})…", to_confirm, plan.confirm_rows,
+                                  credentials, "Invia la tua eQSL di conferma a questi ascoltatori");
   }
   if (!plan.working.empty()) {
     plan.ignore_sets = any_not_ignored(plan.working, rows.cards);
@@ -102,10 +138,16 @@ SwlToolbarPlan swl_toolbar_plan(const ToolbarRows& rows, bool credentials) {
   return plan;
 }
 
-DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetching, bool image_shown, bool credentials) {
+DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetching, bool image_shown, bool credentials,
+                                      bool upload_waiting) {
   DetailActionsPlan plan;
   plan.confirm = is_to_confirm(card);
-  plan.confirm_enabled = plan.confirm && credentials;
+  plan.confirm_enabled = plan.confirm && credentials && !upload_waiting;
+  if (plan.confirm && !credentials) {
+    plan.confirm_why = no_credentials_text;
+  } else if (plan.confirm && upload_waiting) {
+    plan.confirm_why = already_waiting_text;
+  }
   if (!card.image && !queued && !fetching) plan.fetch = card.image_error ? "Riprova immagine" : "Scarica immagine";
   plan.view_large = card.image.has_value();
   plan.open_folder = image_shown && card.image && *card.image != sample_image_marker &&
@@ -126,10 +168,7 @@ void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool
 }
 
 std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue) {
-  KeySet seen;
-  for (const PendingUpload& u : queue) {
-    if (u.key) seen.insert(*u.key);
-  }
+  KeySet seen = waiting_upload_keys(queue);
   std::erase_if(items, [&](const UploadItem& item) { return item.key && !seen.insert(*item.key).second; });
   return items;
 }

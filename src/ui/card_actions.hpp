@@ -34,11 +34,20 @@ struct ActionButton {
   friend bool operator==(const ActionButton&, const ActionButton&) = default;
 };
 
+// Why a confirm button cannot act (Italian; translated where shown).
+inline constexpr std::string_view no_credentials_text = "Prima inserisci account e password in Impostazioni";
+inline constexpr std::string_view already_waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
+
+// The match keys of the cards whose confirming contact waits in the upload queue: a click
+// would queue nothing for them, so the confirm buttons leave them out.
+KeySet waiting_upload_keys(const std::deque<PendingUpload>& queue);
+
 // The rows a toolbar works on, all positions in the account's cards.
 struct ToolbarRows {
   const std::vector<std::size_t>& visible;  // the table's rows, in their order
   const KeySet& ticked;                     // the match keys of the ticked rows
   const CardList& cards;
+  const KeySet& waiting;                    // waiting_upload_keys of the upload queue
 };
 // The visible rows whose card is ticked, in visible order.
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows);
@@ -81,11 +90,14 @@ struct DetailActionsPlan {
   bool open_folder = false; // "Apri cartella"
   std::string_view ignore;  // "Ignora" or "Non ignorare"; empty: none
   bool reject_link = false; // "Rifiutala sul sito eQSL"
+  std::string_view confirm_why;  // why "Conferma…" cannot act; empty while it can
   friend bool operator==(const DetailActionsPlan&, const DetailActionsPlan&) = default;
 };
 // `queued`: the card's key is in the image queue; `fetching`: the worker fetches it now;
-// `image_shown`: the detail loaded and showed its image file.
-DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetching, bool image_shown, bool credentials);
+// `image_shown`: the detail loaded and showed its image file; `upload_waiting`: its
+// confirming contact already waits in the upload queue.
+DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetching, bool image_shown, bool credentials,
+                                      bool upload_waiting = false);
 
 // Sets (or clears) `ignored` on the cards at `rows`; the data version moves and the archive is
 // marked changed even when no flag changed. Rows past the cards are passed over.

@@ -31,11 +31,7 @@ bool toolbar_button(const ActionButton& b) {
 
 bool toolbar_primary(const ActionButton& b) {
   const Response r = primary_button(b.enabled, b.label);
-  if (!b.enabled && b.hover.empty()) {
-    hover_text(r, "Prima inserisci account e password in Impostazioni");
-  } else if (!b.hover.empty()) {
-    hover_text_shown(r, b.hover);
-  }
+  if (!b.hover.empty()) hover_text_shown(r, b.hover);
   ImGui::SameLine();
   return r.clicked;
 }
@@ -50,7 +46,8 @@ bool export_clicked() {
 
 void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_matches) {
   const AccountData& data = *state->account_data;
-  const SwlToolbarPlan plan = swl_toolbar_plan({app.rows, app.chosen_rows, data.cards}, has_credentials(*state));
+  const KeySet waiting = waiting_upload_keys(state->upload_queue);
+  const SwlToolbarPlan plan = swl_toolbar_plan({app.rows, app.chosen_rows, data.cards, waiting}, has_credentials(*state));
   ImGui::BeginGroup();
   if (plan.confirm) {
     const bool clicked = toolbar_primary(*plan.confirm);
@@ -78,7 +75,8 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
 void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& log_matches, bool to_confirm_page) {
   const AccountData& data = *state->account_data;
   const bool credentials = has_credentials(*state);
-  const InboxToolbarPlan plan = inbox_toolbar_plan({app.rows, app.chosen_rows, data.cards}, log_matches,
+  const KeySet waiting = waiting_upload_keys(state->upload_queue);
+  const InboxToolbarPlan plan = inbox_toolbar_plan({app.rows, app.chosen_rows, data.cards, waiting}, log_matches,
                                                    app.page_cache.queued_cards, credentials, to_confirm_page,
                                                    app.group_chips[0]);
   ImGui::BeginGroup();

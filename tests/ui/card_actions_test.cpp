@@ -44,9 +44,14 @@ TEST(InboxToolbar, ButtonsByPageTicksChipAndCredentials) {
   const Fixture f;
   const KeySet none;
   const KeySet two = f.keys({2, 0});
+  const KeySet card_0 = f.keys({0});
+  const KeySet cards_0_1 = f.keys({0, 1});
+  const std::string no_credentials = "Prima inserisci account e password in Impostazioni";
+  const std::string waiting = "Già in coda: parte con il prossimo invio a eQSL";
   const struct {
     const char* what;
     const KeySet& ticked;
+    const KeySet& waiting;  // confirming contacts already in the upload queue
     bool to_confirm_page;
     std::uint64_t chip;
     bool credentials;
@@ -56,18 +61,26 @@ TEST(InboxToolbar, ButtonsByPageTicksChipAndCredentials) {
     std::optional<std::string> ignore;
     std::vector<std::size_t> export_rows;
   } cases[] = {
-      {"nothing ticked: the ready ones", none, true, 0, true,
+      {"nothing ticked: the ready ones", none, none, true, 0, true,
        ActionButton{"Conferma le pronte (2)…", true, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
-      {"without credentials", none, true, 0, false,
-       ActionButton{"Conferma le pronte (2)…", false, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
-      {"ticked rows", two, true, 0, true, ActionButton{"Conferma 2…", true, ""}, {2, 0}, "Scarica immagini (1)", "Ignora",
-       {2, 0}},
-      {"chip Inviate", none, true, 5, true, std::nullopt, {}, {}, {}, {3, 2, 1, 0}},
-      {"inbox with ticks", two, false, 0, true, std::nullopt, {}, "Scarica immagini (1)", "Ignora", {2, 0}},
+      {"without credentials", none, none, true, 0, false, ActionButton{"Conferma le pronte (2)…", false, no_credentials},
+       {1, 0}, {}, {}, {3, 2, 1, 0}},
+      {"one ready one waits", none, card_0, true, 0, true,
+       ActionButton{"Conferma le pronte (1)…", true, "Quelle che coincidono con il tuo log"}, {1}, {}, {}, {3, 2, 1, 0}},
+      {"every ready one waits", none, cards_0_1, true, 0, true, ActionButton{"Conferma le pronte (0)…", false, waiting},
+       {}, {}, {}, {3, 2, 1, 0}},
+      {"ticked rows", two, none, true, 0, true, ActionButton{"Conferma 2…", true, ""}, {2, 0}, "Scarica immagini (1)",
+       "Ignora", {2, 0}},
+      {"a ticked row waits", two, card_0, true, 0, true, ActionButton{"Conferma 1…", true, ""}, {2},
+       "Scarica immagini (1)", "Ignora", {2, 0}},
+      {"the only ticked row waits", card_0, card_0, true, 0, true, ActionButton{"Conferma 0…", false, waiting}, {},
+       "Scarica immagini (1)", "Ignora", {0}},
+      {"chip Inviate", none, none, true, 5, true, std::nullopt, {}, {}, {}, {3, 2, 1, 0}},
+      {"inbox with ticks", two, none, false, 0, true, std::nullopt, {}, "Scarica immagini (1)", "Ignora", {2, 0}},
   };
   for (const auto& c : cases) {
-    const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, c.ticked, f.data.cards}, f.matches, {}, c.credentials,
-                                                     c.to_confirm_page, c.chip);
+    const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, c.ticked, f.data.cards, c.waiting}, f.matches, {},
+                                                     c.credentials, c.to_confirm_page, c.chip);
     EXPECT_EQ(plan.confirm, c.confirm) << c.what;
     EXPECT_EQ(plan.confirm_rows, c.confirm_rows) << c.what;
     EXPECT_EQ(plan.images ? std::optional(plan.images->label) : std::nullopt, c.images) << c.what;
@@ -80,10 +93,12 @@ TEST(InboxToolbar, NoImageToFetchDisablesTheButtonAndAllIgnoredOffersToTakeBack)
   const Fixture f;
   const KeySet ticked = f.keys({3, 2});
   const std::unordered_set<std::size_t> queued{3};
-  const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, ticked, f.data.cards}, f.matches, queued, true, false, 0);
+  const KeySet none;
+  const InboxToolbarPlan plan =
+      inbox_toolbar_plan({f.visible, ticked, f.data.cards, none}, f.matches, queued, true, false, 0);
   EXPECT_EQ(plan.images, (ActionButton{"Scarica immagini (0)", false, ""}));  // 2 has its image, 3 is queued
   const KeySet only_ignored = f.keys({3});
-  const auto back = inbox_toolbar_plan({f.visible, only_ignored, f.data.cards}, f.matches, {}, true, false, 0);
+  const auto back = inbox_toolbar_plan({f.visible, only_ignored, f.data.cards, none}, f.matches, {}, true, false, 0);
   EXPECT_EQ(back.ignore->label, "Non ignorare");
   EXPECT_FALSE(back.ignore_sets);
 }
@@ -91,20 +106,32 @@ TEST(InboxToolbar, NoImageToFetchDisablesTheButtonAndAllIgnoredOffersToTakeBack)
 TEST(SwlToolbar, CountsWorkingRowsAndOffersToTakeBackWhenAllAreIgnored) {
   const Fixture f;
   const KeySet none;
-  const SwlToolbarPlan all = swl_toolbar_plan({f.visible, none, f.data.cards}, true);
+  const SwlToolbarPlan all = swl_toolbar_plan({f.visible, none, f.data.cards, none}, true);
   EXPECT_EQ(all.confirm, (ActionButton{"Conferma questi (3)…", true, "Invia la tua eQSL di conferma a questi ascoltatori"}));
   EXPECT_EQ(all.confirm_rows, (std::vector<std::size_t>{2, 1, 0}));
   EXPECT_EQ(all.ignore->label, "Ignora questi (4)");  // every working row, also the one already ignored
   EXPECT_TRUE(all.ignore_sets);
+  EXPECT_EQ(swl_toolbar_plan({f.visible, none, f.data.cards, none}, false).confirm,
+            (ActionButton{"Conferma questi (3)…", false, "Prima inserisci account e password in Impostazioni"}));
+
+  // Contacts already waiting for their upload are left out of the count; with none left the
+  // button cannot act and says why.
+  const KeySet two_wait = f.keys({2, 1});
+  const SwlToolbarPlan some = swl_toolbar_plan({f.visible, none, f.data.cards, two_wait}, true);
+  EXPECT_EQ(some.confirm->label, "Conferma questi (1)…");
+  EXPECT_EQ(some.confirm_rows, (std::vector<std::size_t>{0}));
+  const KeySet ticked_two = f.keys({2, 1});
+  const SwlToolbarPlan held = swl_toolbar_plan({f.visible, ticked_two, f.data.cards, two_wait}, true);
+  EXPECT_EQ(held.confirm, (ActionButton{"Conferma 0…", false, "Già in coda: parte con il prossimo invio a eQSL"}));
 
   const KeySet ticked = f.keys({3});
-  const SwlToolbarPlan one = swl_toolbar_plan({f.visible, ticked, f.data.cards}, false);
+  const SwlToolbarPlan one = swl_toolbar_plan({f.visible, ticked, f.data.cards, none}, false);
   EXPECT_FALSE(one.confirm);  // the only working row is ignored
   EXPECT_EQ(one.ignore->label, "Non ignorare (1)");
   EXPECT_FALSE(one.ignore_sets);
 
   const std::vector<std::size_t> empty;
-  EXPECT_FALSE(swl_toolbar_plan({empty, none, f.data.cards}, true).ignore);
+  EXPECT_FALSE(swl_toolbar_plan({empty, none, f.data.cards, none}, true).ignore);
 }
 
 TEST(DetailActions, ByCardState) {
@@ -133,7 +160,13 @@ TEST(DetailActions, ByCardState) {
       {"sample", sample, false, true, {true, true, "", true, false, "Ignora", true}},
   };
   for (const auto& c : cases) EXPECT_EQ(detail_actions_plan(c.c, c.queued, false, c.image_shown, true), c.want) << c.what;
-  EXPECT_FALSE(detail_actions_plan(fresh, false, false, false, false).confirm_enabled);
+  const DetailActionsPlan no_credentials = detail_actions_plan(fresh, false, false, false, false);
+  EXPECT_FALSE(no_credentials.confirm_enabled);
+  EXPECT_EQ(no_credentials.confirm_why, "Prima inserisci account e password in Impostazioni");
+  const DetailActionsPlan waiting = detail_actions_plan(fresh, false, false, false, true, true);
+  EXPECT_TRUE(waiting.confirm);
+  EXPECT_FALSE(waiting.confirm_enabled);
+  EXPECT_EQ(waiting.confirm_why, "Già in coda: parte con il prossimo invio a eQSL");
   EXPECT_TRUE(detail_actions_plan(fresh, false, true, false, true).fetch.empty());  // being fetched now
 }
 
