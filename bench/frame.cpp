@@ -8,6 +8,7 @@
 // rebuild of the whole cache should stay under 16 ms.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -45,7 +46,23 @@ AccountData one_screen_account() {
 
 }  // namespace
 
-int main() {
+// `bench_frame --profile N`: only steady frames of the largest account on page N (0 to 6), for
+// a profiler to look at.
+int profile_steady_frames(int page) {
+  auto clocks = std::make_shared<SystemClocks>();
+  bench::HeadlessWindow window;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quiravel-bench-frame-profile";
+  std::filesystem::create_directories(folder);
+  auto core = bench::make_account_core(bench::large_account(), folder);
+  App app(core, std::nullopt, std::nullopt);
+  const bench::Timing t = bench::steady_frames(window, app, *clocks, static_cast<Page>(page), 20000);
+  bench::report_timing("steady frame", t, 1e6, "us", "(figure)", true);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--profile") return profile_steady_frames(std::atoi(argv[2]));
   bench::print_machine_load();
   auto clocks = std::make_shared<SystemClocks>();
   bench::HeadlessWindow window;

@@ -175,6 +175,21 @@ int main() {
       {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
   };
   bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 16.0);
+  // What the sorts above start from, made once for each log (on the import thread for an
+  // import, else by the first sort that needs it).
+  {
+    Locked st = large_core->lock();
+    const LogList& log = st->account_data->log;
+    const char* const names[] = {"call", "time", "band", "mode", "report"};
+    for (std::size_t column = 0; column < LogOrderKeys::columns; ++column) {
+      const bench::Timing t = bench::time_runs(7, [&] {
+        LogOrderKeys keys;
+        bench::keep(keys.ranks(log, column));
+      });
+      bench::report_timing(("  the log's ranks by " + std::string(names[column]) + ", made once per log").c_str(), t,
+                           1e3, "ms", "(figure)", true);
+    }
+  }
 
   // The import as the user starts it, through the frames of a running window (a frame every
   // 16 ms, as the display asks for them), while another thread takes the shared lock every

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/parallel.hpp"
+#include "model/radix_sort.hpp"
 
 namespace quiravel {
 
@@ -16,26 +17,11 @@ void radix_sort_by_time(std::vector<LogTime>& list) {
   constexpr std::size_t buckets = std::size_t{1} << bits;
   constexpr unsigned nanos_digits = 3;  // 33 bits
   constexpr unsigned secs_digits = 6;   // 66 bits
-  constexpr unsigned digits = nanos_digits + secs_digits;
-  const auto digit = [](const LogTime& e, unsigned d) -> std::size_t {
+  radix_sort<bits, nanos_digits + secs_digits>(list, [](const LogTime& e, unsigned d) -> std::size_t {
     if (d < nanos_digits) return (e.nanos >> (d * bits)) & (buckets - 1);
     const std::uint64_t key = static_cast<std::uint64_t>(e.secs) ^ (std::uint64_t{1} << 63);
     return static_cast<std::size_t>(key >> ((d - nanos_digits) * bits)) & (buckets - 1);
-  };
-
-  std::vector<std::size_t> counts(digits * buckets, 0);
-  for (const LogTime& e : list) {
-    for (unsigned d = 0; d < digits; ++d) ++counts[d * buckets + digit(e, d)];
-  }
-  std::vector<LogTime> other(list.size());
-  for (unsigned d = 0; d < digits; ++d) {
-    std::size_t* c = counts.data() + d * buckets;
-    if (std::find(c, c + buckets, list.size()) != c + buckets) continue;  // one value for all
-    std::size_t sum = 0;
-    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(c[b], sum);
-    for (const LogTime& e : list) other[c[digit(e, d)]++] = e;
-    list.swap(other);
-  }
+  });
 }
 
 // Merges neighbouring runs that are already in time order, level by level. The left run of a

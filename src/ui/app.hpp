@@ -21,6 +21,7 @@
 #include "model/upload_items.hpp"
 #include "pages/filter_options.hpp"
 #include "ui/account_form.hpp"
+#include "ui/card_actions.hpp"
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
@@ -100,6 +101,11 @@ class App {
   GalleryLists gallery_lists;
   // What the log page counts over its visible and ticked rows, kept between frames.
   LogRowsSummary log_summary;
+  // Moves whenever `rows`, or the state of the cards they show, changes; what is counted over
+  // the rows is kept by it.
+  std::uint64_t rows_generation = 0;
+  // What the card toolbars count over the rows, kept between frames.
+  ToolbarMemo toolbar_memo;
   // The log file being read on a thread of its own (by default), applied by a later frame.
   LogImporter log_import;
 };

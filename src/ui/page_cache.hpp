@@ -10,6 +10,7 @@
 
 #include "core/shared_state.hpp"
 #include "model/match.hpp"
+#include "ui/table_rows.hpp"
 
 namespace quiravel {
 
@@ -19,9 +20,13 @@ struct PageCache {
   std::vector<SwlMatch> swl_matches;    // one per card, in card order
   std::unordered_set<std::size_t> queued_cards;  // positions of the cards whose key is queued
   std::uint64_t version_seen = 0;       // the data_version the lists were built from
+  std::uint64_t log_version_seen = 0;   // the log_version they were built from
   std::uint64_t to_confirm_count = 0;   // still to confirm, not listeners' reports
   std::uint64_t swl_to_confirm_count = 0;  // listeners' reports still to confirm
   std::uint64_t with_image_count = 0;   // cards with an image path (the gallery's entry)
+  // The log's order in each column of the log table, made as sorts need it; kept while the
+  // log stays the same.
+  LogOrderKeys log_order;
 };
 
 // A card the user still has to confirm: the service lists it as unconfirmed, the user has

@@ -5,9 +5,15 @@
 #include <iterator>
 #include <chrono>
 #include <compare>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "i18n/tr.hpp"
+#include "model/parallel.hpp"
+#include "model/prefetch.hpp"
+#include "model/radix_sort.hpp"
 #include "model/text.hpp"
 #include "model/time.hpp"
 #include "ui/card_labels.hpp"
@@ -21,23 +27,182 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-// "dd/mm/yyyy" of a contact time.
-std::string day_month_year(DateTime t) {
-  const Clock c = split_seconds(t.secs);
-  std::string out;
-  append_decimal(out, c.date.day, 2);
-  out += '/';
-  append_decimal(out, c.date.month, 2);
-  out += '/';
-  if (c.date.year < 0) out += '-';
-  append_decimal(out, static_cast<std::uint64_t>(c.date.year < 0 ? -c.date.year : c.date.year), 4);
-  return out;
+// "dd/mm/yyyy" of a contact time, in a buffer of its own: a search over a long log writes
+// one per entry, so none of it may allocate.
+struct DayMonthYear {
+  char text[24];
+  std::size_t size = 0;
+
+  explicit DayMonthYear(DateTime t) noexcept {
+    const Clock c = split_seconds(t.secs);
+    put(static_cast<std::uint64_t>(c.date.day), 2);
+    text[size++] = '/';
+    put(static_cast<std::uint64_t>(c.date.month), 2);
+    text[size++] = '/';
+    if (c.date.year < 0) text[size++] = '-';
+    put(static_cast<std::uint64_t>(c.date.year < 0 ? -c.date.year : c.date.year), 4);
+  }
+  std::string_view view() const noexcept { return {text, size}; }
+
+ private:
+  void put(std::uint64_t v, std::size_t width) noexcept {
+    char digits[20];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0 && n < sizeof digits);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) text[size++] = digits[--n];
+  }
+};
+
+// `text` with its ASCII letters upper-cased equals `word` (`prefix`: begins with `word`).
+bool upper_equals(std::string_view text, std::string_view word, bool prefix) noexcept {
+  if (prefix ? text.size() < word.size() : text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (ascii_upper(text[i]) != word[i]) return false;
+  }
+  return true;
 }
 
-bool word_hits(const Qso& q, std::string_view word, std::string_view band, std::string_view grid,
-               std::string_view date) {
-  return q.call.find(word) != std::string::npos || band == word || effective_mode(q) == word || q.mode == word ||
-         grid.starts_with(word) || date.find(word) != std::string_view::npos;
+bool word_hits(const Qso& q, std::string_view word, std::optional<DayMonthYear>& date) {
+  if (q.call.find(word) != std::string::npos || upper_equals(q.band, word, false) || effective_mode(q) == word ||
+      q.mode == word || upper_equals(q.grid, word, true)) {
+    return true;
+  }
+  if (!date) date.emplace(q.when);
+  return date->view().find(word) != std::string_view::npos;
+}
+
+// A row and the 64-bit number it is sorted by.
+struct KeyedRow {
+  std::uint64_t key;
+  std::size_t position;
+};
+
+// Stable LSD radix sort by `key`, 16 bits a pass.
+void radix_sort_rows(std::vector<KeyedRow>& rows) {
+  radix_sort<16, 4>(rows, [](const KeyedRow& r, unsigned d) { return static_cast<std::size_t>(r.key >> (d * 16)) & 0xFFFF; });
+}
+
+// The first eight bytes of a text as a number that orders like the bytes (missing bytes as 0).
+std::uint64_t text_prefix(std::string_view s) noexcept {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+  return v;
+}
+
+// A band's sort key as a number whose unsigned order is the total order of the doubles.
+std::uint64_t band_word(std::string_view band) noexcept {
+  const double key = band_sort_key(band);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &key, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// One number (and a length class) for each log entry, worked out on a few threads: the entries
+// are large and each gives a few bytes, so the loop waits on memory unless it asks ahead.
+template <class Word>
+void gather_words(const LogList& log, std::vector<KeyedRow>& items, std::vector<std::uint8_t>& length, Word word) {
+  items.resize(log.size());
+  length.resize(log.size());
+  for_each_range(log.size(), log_entries_per_thread, [&](std::size_t, std::size_t first, std::size_t last) {
+    log.for_each_run(first, last, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_compared_fields(run[j + records_ahead].qso);
+        const auto [w, len] = word(run[j].qso);
+        items[at + j] = {w, at + j};
+        length[at + j] = len;
+      }
+    });
+  });
+}
+
+// Dense ranks from the entries' numbers and length classes: sorted by both, entries equal in
+// both share a rank, except in runs of length class `whole_above` + 1, whose texts `text`
+// are compared whole (two texts longer than eight bytes that start alike).
+template <class Text>
+std::vector<std::uint32_t> dense_ranks(const LogList& log, std::vector<KeyedRow> items,
+                                       const std::vector<std::uint8_t>& length, Text text) {
+  const std::size_t n = items.size();
+  // By length class first, then stably by number: the order of (number, length class).
+  std::vector<KeyedRow> by_length(n);
+  for (std::size_t i = 0; i < n; ++i) by_length[i] = {length[items[i].position], i};
+  radix_sort<8, 1>(by_length, [](const KeyedRow& r, unsigned) { return static_cast<std::size_t>(r.key); });
+  std::vector<KeyedRow> ordered(n);
+  for (std::size_t k = 0; k < n; ++k) ordered[k] = items[by_length[k].position];
+  radix_sort_rows(ordered);
+  std::vector<std::uint32_t> ranks(n);
+  std::uint32_t rank = 0;
+  for (std::size_t a = 0; a < n;) {
+    const std::uint8_t len = length[ordered[a].position];
+    std::size_t b = a + 1;
+    while (b < n && ordered[b].key == ordered[a].key && length[ordered[b].position] == len) ++b;
+    if (len > 8 && b - a > 1) {
+      const auto whole = [&](std::size_t k) { return text(log[ordered[k].position].qso); };
+      std::stable_sort(ordered.begin() + static_cast<std::ptrdiff_t>(a), ordered.begin() + static_cast<std::ptrdiff_t>(b),
+                       [&](const KeyedRow& x, const KeyedRow& y) {
+                         return text(log[x.position].qso) < text(log[y.position].qso);
+                       });
+      for (std::size_t k = a; k < b; ++k) {
+        if (k > a && whole(k) != whole(k - 1)) ++rank;
+        ranks[ordered[k].position] = rank;
+      }
+    } else {
+      for (std::size_t k = a; k < b; ++k) ranks[ordered[k].position] = rank;
+    }
+    ++rank;
+    a = b;
+  }
+  return ranks;
+}
+
+// Dense ranks of the texts `text(q)` of a log in byte order. The texts are sorted by their
+// first eight bytes and their length (all lengths above eight counting as one), which decides
+// every pair but two texts longer than eight bytes that start alike; only those are read again
+// and compared whole.
+template <class Text>
+std::vector<std::uint32_t> text_ranks(const LogList& log, Text text) {
+  std::vector<KeyedRow> items;
+  std::vector<std::uint8_t> length;
+  gather_words(log, items, length, [&](const Qso& q) {
+    const std::string_view t = text(q);
+    return std::pair{text_prefix(t), static_cast<std::uint8_t>(std::min<std::size_t>(t.size(), 9))};
+  });
+  return dense_ranks(log, std::move(items), length, text);
+}
+
+std::vector<std::uint32_t> band_ranks(const LogList& log) {
+  std::vector<KeyedRow> items;
+  std::vector<std::uint8_t> length;
+  gather_words(log, items, length, [](const Qso& q) { return std::pair{band_word(q.band), std::uint8_t{0}}; });
+  return dense_ranks(log, std::move(items), length, [](const Qso& q) { return std::string_view(q.band); });
+}
+
+std::vector<std::uint32_t> time_ranks(const LogList& log, std::span<const LogTime> by_time) {
+  std::vector<LogTime> own;
+  if (by_time.size() != log.size()) {
+    own = sorted_log_times(log);
+    by_time = own;
+  }
+  std::vector<std::uint32_t> ranks(log.size());
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < by_time.size(); ++k) {
+    if (k > 0 && by_time[k].when() != by_time[k - 1].when()) ++rank;
+    ranks[by_time[k].position] = rank;
+  }
+  return ranks;
+}
+
+std::vector<std::uint32_t> column_ranks(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
+  switch (column) {
+    case 0: return text_ranks(log, [](const Qso& q) { return std::string_view(q.call); });
+    case 2: return band_ranks(log);
+    case 3: return text_ranks(log, [](const Qso& q) { return effective_mode(q); });
+    case 4: return text_ranks(log, [](const Qso& q) { return std::string_view(q.rst_sent); });
+    default: return time_ranks(log, by_time);
+  }
 }
 
 int swl_rank(SwlMatchKind kind) noexcept {
@@ -73,12 +238,9 @@ std::vector<std::string> search_words(std::string_view text) {
 }
 
 bool record_matches_search(const Qso& qso, std::span<const std::string> words) {
-  if (words.empty()) return true;
-  const std::string band = upper(qso.band);
-  const std::string grid = upper(qso.grid);
-  const std::string date = day_month_year(qso.when);
+  std::optional<DayMonthYear> date;  // written when a word first needs it
   for (const std::string& w : words) {
-    if (!word_hits(qso, w, band, grid, date)) return false;
+    if (!word_hits(qso, w, date)) return false;
   }
   return true;
 }
@@ -99,6 +261,28 @@ bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector
     if (answers[position] != kept[chip - 1]) return false;
   }
   return record_matches_search(log[position].qso, words);
+}
+
+std::vector<std::size_t> visible_log_rows(const LogList& log, std::uint64_t chip, const std::vector<LogAnswer>& answers,
+                                          std::span<const std::string> words) {
+  std::vector<std::vector<std::size_t>> parts(words.empty() ? 1 : range_count(log.size(), log_entries_per_thread));
+  const auto walk = [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<std::size_t>& out = parts[part];
+    log.for_each_run(first, last, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (!words.empty() && j + records_ahead < count) prefetch_between(&run[j + records_ahead].qso, &run[j + records_ahead].qso + 1);
+        if (log_row_visible(at + j, chip, answers, log, words)) out.push_back(at + j);
+      }
+    });
+  };
+  if (words.empty()) {
+    walk(0, 0, log.size());  // the answers alone decide: no entry is read
+  } else {
+    for_each_range(log.size(), log_entries_per_thread, walk);
+  }
+  std::vector<std::size_t> rows = std::move(parts[0]);
+  for (std::size_t p = 1; p < parts.size(); ++p) rows.insert(rows.end(), parts[p].begin(), parts[p].end());
+  return rows;
 }
 
 OrderBy card_order_by(CardPage page, std::uint64_t column) noexcept {
@@ -213,6 +397,52 @@ bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers,
                       std::size_t a, std::size_t b) {
   return order_before(log_order_key(log, answers, sort.column, a), log_order_key(log, answers, sort.column, b),
                       log_order_by(sort.column), sort.descending);
+}
+
+const std::vector<std::uint32_t>& LogOrderKeys::ranks(const LogList& log, std::size_t column) {
+  if (entries_ != log.size()) {
+    made_.fill(false);
+    entries_ = log.size();
+  }
+  if (!made_[column]) {
+    ranks_[column] = column_ranks(log, column, {});
+    made_[column] = true;
+  }
+  return ranks_[column];
+}
+
+void LogOrderKeys::make_all(const LogList& log, std::span<const LogTime> by_time) {
+  entries_ = log.size();
+  for (std::size_t c = 0; c < columns; ++c) {
+    ranks_[c] = column_ranks(log, c, by_time);
+    made_[c] = true;
+  }
+}
+
+std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
+                                       const std::vector<LogAnswer>& answers, const SortState& sort) {
+  if (rows.size() < 2) return rows;
+  const std::vector<std::uint32_t>& times = keys.ranks(log, 1);
+  const std::uint32_t newest = *std::max_element(times.begin(), times.end());
+  const std::size_t column = sort.column <= 5 ? static_cast<std::size_t>(sort.column) : 1;
+  const std::vector<std::uint32_t>* ranks = column == 5 ? nullptr : &keys.ranks(log, column);
+  std::uint32_t top = 2;  // the largest answer value
+  if (ranks != nullptr) top = ranks->empty() ? 0 : *std::max_element(ranks->begin(), ranks->end());
+  std::vector<KeyedRow> keyed;
+  keyed.reserve(rows.size());
+  for (const std::size_t i : rows) {
+    std::uint32_t r = 0;
+    if (ranks != nullptr) {
+      r = (*ranks)[i];
+    } else {
+      r = static_cast<std::uint32_t>(i < answers.size() ? answers[i] : LogAnswer::NeverSent);
+    }
+    if (sort.descending) r = top - r;
+    keyed.push_back({std::uint64_t{r} << 32 | (newest - times[i]), i});
+  }
+  radix_sort_rows(keyed);
+  for (std::size_t k = 0; k < keyed.size(); ++k) rows[k] = keyed[k].position;
+  return rows;
 }
 
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards) {

@@ -3,6 +3,7 @@
 // chip and the search words keep, their order, and the keys that name them. The frame builds
 // a table's visible rows from these when its rows key changes; the pages never filter or sort.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "model/groups.hpp"
 #include "model/keys.hpp"
+#include "model/log_index.hpp"
 #include "model/match.hpp"
 #include "model/records.hpp"
 
@@ -68,6 +70,11 @@ bool card_row_visible(const CardRowContext& ctx, std::span<const std::string> wo
 bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector<LogAnswer>& answers,
                      const LogList& log, std::span<const std::string> words);
 
+// The log positions, ascending, that `log_row_visible` keeps. A search over a long log is
+// split over a few threads.
+std::vector<std::size_t> visible_log_rows(const LogList& log, std::uint64_t chip, const std::vector<LogAnswer>& answers,
+                                          std::span<const std::string> words);
+
 // The "comes before" tests of the stable sorts. Columns of the card tables: 0 call, 1 time,
 // 2 band, 3 mode, 4 received date, 5 the page's verdict, 6 image; of the log table: 0 call,
 // 1 time, 2 band, 3 mode, 4 report sent, 5 answer. Another column sorts by time. `descending`
@@ -98,6 +105,36 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
 // opposite order (a log kept in time order shown newest first): one pass finds out, and then
 // the result is had without sorting.
 void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending);
+
+// What each log entry is ordered by in the columns of the log table that depend on the log
+// alone (0 call, 1 time, 2 band, 3 mode, 4 report sent): its rank among the log's values of
+// that column, equal values sharing a rank, in the column's ascending order (texts byte by
+// byte, bands longest wave first, times oldest first). Made once per log, each column when a
+// sort first needs it (or all at once, on the thread that prepares an import), so sorting the
+// rows compares small numbers instead of reading the entries again and again.
+class LogOrderKeys {
+ public:
+  static constexpr std::size_t columns = 5;
+
+  // The ranks of `column` for `log`, made now unless they are there already.
+  const std::vector<std::uint32_t>& ranks(const LogList& log, std::size_t column);
+  // Every column at once. `by_time` may hold the log's time order (sorted_log_times), which
+  // the time ranks then start from.
+  void make_all(const LogList& log, std::span<const LogTime> by_time = {});
+  // The ranks made so far refer to a log of this many entries.
+  std::size_t entries() const noexcept { return entries_; }
+
+ private:
+  std::array<std::vector<std::uint32_t>, columns> ranks_;
+  std::array<bool, columns> made_{};
+  std::size_t entries_ = 0;
+};
+
+// The visible rows of the log table (log positions, ascending, as the filter walked them) in
+// the order of `sort`: the column's rank (the answer for column 5), reversed when descending,
+// the newer contact first on a tie, then log order; the same order as `compare_log_rows`.
+std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
+                                       const std::vector<LogAnswer>& answers, const SortState& sort);
 
 // Inserts the match key of each listed card (log entry) into `keys`.
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);

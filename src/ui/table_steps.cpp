@@ -49,6 +49,7 @@ void store_rows(App& app, std::string key, std::vector<std::size_t> rows, Append
                 bool clear_hidden_selection) {
   app.rows_key = std::move(key);
   app.rows = std::move(rows);
+  ++app.rows_generation;
   const bool check_selected = clear_hidden_selection && app.selected.has_value();
   if (app.chosen_rows.empty() && !check_selected) return;
   const std::size_t wanted =
@@ -131,11 +132,8 @@ void refresh_log_rows(App& app, const CoreState& state) {
   const std::vector<LogAnswer>& answers = app.page_cache.answers;
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(TableIndex::Log)];
-  std::vector<RowOrderKey> keys;
-  for (std::size_t i = 0; i < data.log.size(); ++i) {
-    if (log_row_visible(i, chip, answers, data.log, words)) keys.push_back(log_order_key(data.log, answers, sort.column, i));
-  }
-  std::vector<std::size_t> rows = sorted_rows(std::move(keys), log_order_by(sort.column), sort.descending);
+  std::vector<std::size_t> rows = visible_log_rows(data.log, chip, answers, words);
+  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort);
   store_rows(
       app, std::move(key), std::move(rows),
       [&](std::string& out, std::size_t i) { append_qso_match_key(out, data.log[i].qso); }, false);
