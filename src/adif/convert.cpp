@@ -245,6 +245,7 @@ class QsoSink {
   }
 
   void end_record() {
+    ++records_;
     // Built in place: a contact is some 400 bytes, and moving it costs as much as filling it.
     if (!build_qso(v_, out_.emplace_back())) out_.pop_back();
     end_header();
@@ -252,11 +253,14 @@ class QsoSink {
   void end_header() noexcept {
     for (std::string_view& v : v_) v = {};
   }
+  // Records read, usable or not.
+  std::size_t records() const noexcept { return records_; }
 
  private:
   std::vector<Qso>& out_;
   Values v_{};
   std::string latin1_[FieldCount];
+  std::size_t records_ = 0;
 };
 
 // Bytes of input for each thread of an import; a smaller input stays on the calling thread.
@@ -290,7 +294,7 @@ std::vector<std::size_t> stretch_syncs(std::string_view bytes, std::size_t parts
 
 }  // namespace
 
-QsoBatches read_adif_qso_batches(std::string_view bytes) {
+QsoBatches read_adif_qso_batches(std::string_view bytes, std::size_t* records) {
   const std::size_t parts = range_count(bytes.size(), bytes_per_stretch, import_thread_scale);
   const std::vector<std::size_t> syncs = parts > 1 ? stretch_syncs(bytes, parts) : std::vector<std::size_t>{};
   const std::size_t count = syncs.size() + 1;
@@ -300,6 +304,7 @@ QsoBatches read_adif_qso_batches(std::string_view bytes) {
   // stretch's contacts follow on. A stretch it passed by (the guess was wrong) is dropped, its
   // bytes having been read by the stretch before.
   std::vector<std::vector<Qso>> stretches(count);
+  std::vector<std::size_t> read(count, 0);
   std::vector<std::size_t> next(count, count);
   for_each_range(count, 1, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
@@ -310,10 +315,13 @@ QsoBatches read_adif_qso_batches(std::string_view bytes) {
       adif_scan::Scanner<QsoSink> scanner(bytes, sink);
       scanner.watch(syncs.data() + k, syncs.size() - k);
       next[k] = k + 1 + scanner.run_stretch(from);
+      read[k] = sink.records();
     }
   }, import_thread_scale);
   QsoBatches batches;
+  if (records != nullptr) *records = 0;
   for (std::size_t k = 0; k < count; k = next[k]) {
+    if (records != nullptr) *records += read[k];
     if (!stretches[k].empty()) batches.push_back(std::move(stretches[k]));
   }
   return batches;

@@ -5,6 +5,7 @@
 
 #include "model/parallel.hpp"
 #include "model/radix_sort.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -78,6 +79,7 @@ constexpr std::size_t read_ahead = 16;
 }  // namespace
 
 std::vector<LogTime> sorted_log_times(const LogList& log) {
+  work_meter::walked(log.size());
   std::vector<LogTime> list;
   list.reserve(log.size());
   std::vector<std::size_t> run_starts = {0};
@@ -98,6 +100,7 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
 }
 
 LogIndex::LogIndex(const LogList& log) : log_(&log) {
+  work_meter::walked(log.size());
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a
   // bucket is searched by time.

@@ -15,6 +15,7 @@
 #include "model/prefetch.hpp"
 #include "model/radix_sort.hpp"
 #include "model/text.hpp"
+#include "model/work_meter.hpp"
 #include "model/time.hpp"
 #include "ui/card_labels.hpp"
 
@@ -196,6 +197,7 @@ std::vector<std::uint32_t> time_ranks(const LogList& log, std::span<const LogTim
 }
 
 std::vector<std::uint32_t> column_ranks(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
+  work_meter::walked(log.size());
   switch (column) {
     case 0: return text_ranks(log, [](const Qso& q) { return std::string_view(q.call); });
     case 2: return band_ranks(log);
