@@ -99,7 +99,7 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
   return static_cast<std::size_t>(it - sorted.begin());
 }
 
-LogIndex::LogIndex(const LogList& log) : log_(&log) {
+LogIndex::LogIndex(const LogList& log) {
   work_meter::walked(log.size());
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a

@@ -97,9 +97,9 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
     if (!beside.joinable()) run_pass();
     // One index of the log serves both comparisons.
     const LogIndex index(data.log);
-    fresh.log_matches = match_cards_to_log(data.cards, index);
+    fresh.log_matches = match_cards_to_log(data.cards, data.log, index);
     fresh.answers = log_answers(data, fresh.log_matches);
-    fresh.swl_matches = match_swl_reports(data.cards, index);
+    fresh.swl_matches = match_swl_reports(data.cards, data.log, index);
     if (beside.joinable()) beside.join();
     if (pass_failed) throw std::bad_alloc();
     fresh.queued_cards = std::move(pass.queued);

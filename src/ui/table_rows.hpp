@@ -13,7 +13,7 @@
 
 #include "model/groups.hpp"
 #include "model/keys.hpp"
-#include "model/log_index.hpp"
+#include "model/log_order.hpp"
 #include "model/match.hpp"
 #include "model/records.hpp"
 
@@ -106,30 +106,6 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
 // the result is had without sorting.
 void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending);
 
-// What each log entry is ordered by in the columns of the log table that depend on the log
-// alone (0 call, 1 time, 2 band, 3 mode, 4 report sent): its rank among the log's values of
-// that column, equal values sharing a rank, in the column's ascending order (texts byte by
-// byte, bands longest wave first, times oldest first). Made once per log, each column when a
-// sort first needs it (or all at once, on the thread that prepares an import), so sorting the
-// rows compares small numbers instead of reading the entries again and again.
-class LogOrderKeys {
- public:
-  static constexpr std::size_t columns = 5;
-
-  // The ranks of `column` for `log`, made now unless they are there already.
-  const std::vector<std::uint32_t>& ranks(const LogList& log, std::size_t column);
-  // Every column at once. `by_time` may hold the log's time order (sorted_log_times), which
-  // the time ranks then start from.
-  void make_all(const LogList& log, std::span<const LogTime> by_time = {});
-  // The ranks made so far refer to a log of this many entries.
-  std::size_t entries() const noexcept { return entries_; }
-
- private:
-  std::array<std::vector<std::uint32_t>, columns> ranks_;
-  std::array<bool, columns> made_{};
-  std::size_t entries_ = 0;
-};
-
 // The visible rows of the log table (log positions, ascending, as the filter walked them) in
 // the order of `sort`: the column's rank (the answer for column 5), reversed when descending,
 // the newer contact first on a tie, then log order; the same order as `compare_log_rows`.
@@ -140,8 +116,5 @@ std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKe
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);
 void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const LogList& log);
 
-// Sort key of a band name: the number before its first letter (0 when there is none), divided
-// by 100 for "cm" and by 1000 for "mm", negated, so ascending keys put the longest wave first.
-double band_sort_key(std::string_view band) noexcept;
 
 }  // namespace quiravel
