@@ -42,15 +42,7 @@ KeyProbe::KeyProbe(std::size_t expected) {
   mask_ = size - 1;
 }
 
-std::uint64_t KeyProbe::sign_of(const KeyFields& k) noexcept {
-  std::uint64_t v = call_hash(k.call) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.minute);
-  v = (v ^ (v >> 31)) * 0xBF58476D1CE4E5B9ULL;  // spread the bits the table index takes
-  v ^= v >> 29;
-  return v == 0 ? 1 : v;
-}
-
-std::optional<std::size_t> KeyProbe::find_fields(const KeyFields& key) const noexcept {
-  const std::uint64_t sign = sign_of(key);
+std::optional<std::size_t> KeyProbe::find_fields(const KeyFields& key, std::uint64_t sign) const noexcept {
   for (std::size_t at = sign & mask_; entries_[at].sign != 0; at = (at + 1) & mask_) {
     if (entries_[at].sign == sign && fields_[entries_[at].slot] == key) return slot_of_field_[entries_[at].slot];
   }
@@ -69,32 +61,54 @@ void KeyProbe::grow() {
   }
 }
 
+std::size_t KeyProbe::insert_fields(const KeyFields& fields) {
+  const std::uint64_t sign = key_sign(fields);
+  if (const auto found = find_fields(fields, sign)) return *found;
+  if (2 * (fields_.size() + 1) > entries_.size()) grow();
+  std::size_t at = sign & mask_;
+  while (entries_[at].sign != 0) at = (at + 1) & mask_;
+  entries_[at] = {sign, static_cast<std::uint32_t>(fields_.size())};
+  fields_.push_back(fields);
+  slot_of_field_.push_back(static_cast<std::uint32_t>(count_));
+  return count_++;
+}
+
 std::size_t KeyProbe::insert(std::string_view key) {
-  if (const std::optional<KeyFields> fields = split_match_key(key)) {
-    if (const auto found = find_fields(*fields)) return *found;
-    if (2 * (fields_.size() + 1) > entries_.size()) grow();
-    const std::uint64_t sign = sign_of(*fields);
-    std::size_t at = sign & mask_;
-    while (entries_[at].sign != 0) at = (at + 1) & mask_;
-    entries_[at] = {sign, static_cast<std::uint32_t>(fields_.size())};
-    fields_.push_back(*fields);
-    slot_of_field_.push_back(static_cast<std::uint32_t>(count_));
-    return count_++;
-  }
+  if (const std::optional<KeyFields> fields = split_match_key(key)) return insert_fields(*fields);
   const auto [it, added] = odd_.try_emplace(key, count_);
   if (added) ++count_;
   return it->second;
 }
 
 std::optional<std::size_t> KeyProbe::find(const Qso& q, std::string& scratch) const {
+  const KeyFields fields = key_fields_of(q);
+  return find(q, fields, fields_.empty() ? 0 : key_sign(fields), scratch);
+}
+
+std::optional<std::size_t> KeyProbe::find(const Qso& q, const KeyFields& fields, std::uint64_t sign,
+                                          std::string& scratch) const {
   if (!fields_.empty()) {
-    if (const auto found = find_fields(key_fields_of(q))) return found;
+    if (const auto found = find_fields(fields, sign)) return found;
   }
   if (odd_.empty()) return std::nullopt;
   scratch.clear();
   append_qso_match_key(scratch, q);
   if (const auto it = odd_.find(std::string_view(scratch)); it != odd_.end()) return it->second;
   return std::nullopt;
+}
+
+std::uint64_t key_sign(const KeyFields& k) noexcept {
+  // The call and the minute tell nearly every key apart; band and mode are left to the
+  // comparison of the fields.
+  std::uint64_t v = call_hash(k.call) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.minute);
+  v = (v ^ (v >> 31)) * 0xBF58476D1CE4E5B9ULL;  // spread the bits a table index takes
+  v ^= v >> 29;
+  return v == 0 ? 1 : v;
+}
+
+bool key_fields_ambiguous(const KeyFields& k) noexcept {
+  return k.call.find('|') != std::string_view::npos || k.band.find('|') != std::string_view::npos ||
+         k.mode.find('|') != std::string_view::npos;
 }
 
 }  // namespace quiravel

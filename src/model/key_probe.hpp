@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,14 @@ class KeyProbe {
 
   // Adds `key` unless it is there already; returns its number.
   std::size_t insert(std::string_view key);
+  // The same with a key taken apart (the texts it refers to must outlive the probe).
+  std::size_t insert_fields(const KeyFields& fields);
 
   // The number of the contact's key, or none. `scratch` is a buffer for the contact's key
   // text, written only when a key was added that its fields cannot be compared with.
   std::optional<std::size_t> find(const Qso& q, std::string& scratch) const;
+  // The same with the contact's fields and their sign (key_sign) already worked out.
+  std::optional<std::size_t> find(const Qso& q, const KeyFields& fields, std::uint64_t sign, std::string& scratch) const;
   bool contains(const Qso& q, std::string& scratch) const { return find(q, scratch).has_value(); }
 
   bool empty() const noexcept { return count_ == 0; }
@@ -55,8 +60,7 @@ class KeyProbe {
     std::uint64_t sign = 0;  // 0: empty
     std::uint32_t slot = 0;
   };
-  static std::uint64_t sign_of(const KeyFields& k) noexcept;
-  std::optional<std::size_t> find_fields(const KeyFields& key) const noexcept;
+  std::optional<std::size_t> find_fields(const KeyFields& key, std::uint64_t sign) const noexcept;
   void grow();
 
   std::vector<Entry> entries_;
@@ -66,5 +70,40 @@ class KeyProbe {
   std::unordered_map<std::string_view, std::size_t, KeyHash, std::equal_to<>> odd_;  // keys split_match_key refuses
   std::size_t count_ = 0;
 };
+
+// A number made from a key's fields: equal keys give equal numbers, keys of different calls or
+// minutes seldom do (keys that differ only in band or mode always do).
+std::uint64_t key_sign(const KeyFields& k) noexcept;
+// Whether the key text of a contact with these fields could also be another contact's (a "|"
+// in its call, band or mode): such a key cannot be told by its fields alone.
+bool key_fields_ambiguous(const KeyFields& k) noexcept;
+
+// Whether no two of the contacts share a match key, and every key can be told by its fields.
+// `signs` holds key_sign of each contact's fields, in order, or 0 for a contact whose fields
+// are ambiguous; `fields(i)` gives the fields of contact i, read only for equal signs.
+template <class Fields>
+bool keys_unique(const std::vector<std::uint64_t>& signs, Fields fields);
+
+template <class Fields>
+bool keys_unique(const std::vector<std::uint64_t>& signs, Fields fields) {
+  // An open-addressing table of the signs: equal signs meet in it, and only they compare fields.
+  struct Slot {
+    std::uint64_t sign = 0;  // 0: empty
+    std::size_t index = 0;
+  };
+  std::size_t size = 16;
+  while (size < 2 * signs.size()) size *= 2;
+  std::vector<Slot> table(size);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < signs.size(); ++i) {
+    if (signs[i] == 0) return false;
+    std::size_t at = signs[i] & mask;
+    for (; table[at].sign != 0; at = (at + 1) & mask) {
+      if (table[at].sign == signs[i] && fields(table[at].index) == fields(i)) return false;
+    }
+    table[at] = {signs[i], i};
+  }
+  return true;
+}
 
 }  // namespace quiravel

@@ -75,23 +75,25 @@ std::vector<std::size_t> working_rows(const ToolbarRows& rows) {
 }
 
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
-                                 const std::unordered_set<std::size_t>& queued) {
+                                 const std::unordered_set<std::size_t>& queued, const std::vector<CardFacts>& facts) {
   ToolbarCounts n;
   RowProbes probes(rows);
   const bool any_ticked = !rows.ticked.empty();
+  const bool any_waiting = !probes.waiting.empty();
+  const bool have_facts = facts.size() == rows.cards.size();
   for (const std::size_t r : rows.visible) {
     if (r >= rows.cards.size()) continue;
-    const Card& c = rows.cards[r];
-    const bool ticked = any_ticked && probes.is_ticked(c);
+    // The card itself is read only to match its key against the ticks or the uploads.
+    const CardFacts f = have_facts ? facts[r] : card_facts(rows.cards[r]);
+    const bool ticked = any_ticked && probes.is_ticked(rows.cards[r]);
     const bool ready = r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact;
-    const bool to_confirm = is_to_confirm(c);
-    // Whether the contact waits is asked only where a count needs it.
-    const bool waiting = (ticked || ready || to_confirm) && probes.is_waiting(c);
+    const bool to_confirm = f.to_confirm();
+    const bool waiting = any_waiting && (ticked || ready || to_confirm) && probes.is_waiting(rows.cards[r]);
     if (ticked) {
       ++n.ticked;
       n.ticked_waiting += waiting ? 1U : 0U;
-      n.ticked_to_fetch += !c.image && !queued.contains(r) ? 1U : 0U;
-      n.ticked_any_not_ignored = n.ticked_any_not_ignored || !c.ignored;
+      n.ticked_to_fetch += !f.image && !queued.contains(r) ? 1U : 0U;
+      n.ticked_any_not_ignored = n.ticked_any_not_ignored || !f.ignored;
     }
     if (ready) {
       ++n.ready;
@@ -101,7 +103,7 @@ ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogM
       ++n.working;
       n.working_to_confirm += to_confirm ? 1U : 0U;
       n.working_to_confirm_waiting += to_confirm && waiting ? 1U : 0U;
-      n.working_any_not_ignored = n.working_any_not_ignored || !c.ignored;
+      n.working_any_not_ignored = n.working_any_not_ignored || !f.ignored;
     }
   }
   return n;
@@ -119,13 +121,14 @@ UploadQueueMark upload_queue_mark(const std::deque<PendingUpload>& queue) {
 
 const ToolbarCounts& refresh_toolbar_counts(ToolbarMemo& memo, std::uint64_t rows_generation, const ToolbarRows& rows,
                                             const std::vector<LogMatch>& log_matches,
-                                            const std::unordered_set<std::size_t>& queued) {
+                                            const std::unordered_set<std::size_t>& queued,
+                                            const std::vector<CardFacts>& facts) {
   // The mark is compared piece by piece, so a steady frame copies no key.
   const std::deque<PendingUpload>& q = rows.uploads;
   const bool same_uploads = memo.uploads.size == q.size() &&
                             (q.empty() || (memo.uploads.front == q.front().key && memo.uploads.back == q.back().key));
   if (memo.rows_generation == rows_generation && memo.ticked == rows.ticked.size() && same_uploads) return memo.counts;
-  memo.counts = count_toolbar_rows(rows, log_matches, queued);
+  memo.counts = count_toolbar_rows(rows, log_matches, queued, facts);
   memo.rows_generation = rows_generation;
   memo.ticked = rows.ticked.size();
   memo.uploads = upload_queue_mark(q);
@@ -223,11 +226,14 @@ DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetchi
 
 void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool ignored) {
   AccountData& data = state->account_data.edit();
+  std::vector<std::size_t> changed;
   for (const std::size_t r : rows) {
-    if (r < data.cards.size()) data.cards[r].ignored = ignored;
+    if (r < data.cards.size()) {
+      data.cards[r].ignored = ignored;
+      changed.push_back(r);
+    }
   }
-  ++state->data_version;
-  state->archive_dirty = true;
+  note_cards_changed(*state, changed);
 }
 
 std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue) {
@@ -261,8 +267,7 @@ void fetch_card_image_again(Locked& state, std::size_t position) {
   const std::string key = qso_match_key(state->account_data->cards[position].qso);
   state->account_data.edit().cards[position].image.reset();
   (void)queue_image(state, key, true);
-  ++state->data_version;
-  state->archive_dirty = true;
+  note_cards_changed(*state, {position});
 }
 
 std::optional<std::filesystem::path> openable_card_image(std::string_view image) {

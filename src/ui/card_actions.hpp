@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/shared_state.hpp"
+#include "model/groups.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
 #include "model/upload_items.hpp"
@@ -70,8 +71,10 @@ struct ToolbarCounts {
   bool working_any_not_ignored = false;
   friend bool operator==(const ToolbarCounts&, const ToolbarCounts&) = default;
 };
+// `facts` (the page cache's, one per card) spare reading the cards themselves; a list that does
+// not cover the cards is not used.
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
-                                 const std::unordered_set<std::size_t>& queued);
+                                 const std::unordered_set<std::size_t>& queued, const std::vector<CardFacts>& facts = {});
 
 // Where the upload queue stood when the counts were made: its length and the keys at its two
 // ends. Contacts join at its back (only through the window) and leave from its front (the
@@ -95,7 +98,8 @@ struct ToolbarMemo {
 // rows are rebuilt whenever anything else moves), or when the upload queue changed.
 const ToolbarCounts& refresh_toolbar_counts(ToolbarMemo& memo, std::uint64_t rows_generation, const ToolbarRows& rows,
                                             const std::vector<LogMatch>& log_matches,
-                                            const std::unordered_set<std::size_t>& queued);
+                                            const std::unordered_set<std::size_t>& queued,
+                                            const std::vector<CardFacts>& facts = {});
 
 // The toolbar of "Da confermare" and "Posta in arrivo": the buttons as drawn.
 struct InboxToolbarPlan {

@@ -48,7 +48,8 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
   const AccountData& data = *state->account_data;
   const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
   const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows,
-                                                       app.page_cache.log_matches, app.page_cache.queued_cards);
+                                                       app.page_cache.log_matches, app.page_cache.queued_cards,
+                                                       app.page_cache.facts);
   const bool any_ticked = !app.chosen_rows.empty();
   const SwlToolbarPlan plan = swl_toolbar_plan(counts, any_ticked, has_credentials(*state));
   ImGui::BeginGroup();
@@ -82,8 +83,8 @@ void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& lo
   const AccountData& data = *state->account_data;
   const bool credentials = has_credentials(*state);
   const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
-  const ToolbarCounts& counts =
-      refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows, log_matches, app.page_cache.queued_cards);
+  const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows, log_matches,
+                                                       app.page_cache.queued_cards, app.page_cache.facts);
   const InboxToolbarPlan plan =
       inbox_toolbar_plan(counts, !app.chosen_rows.empty(), credentials, to_confirm_page, app.group_chips[0]);
   ImGui::BeginGroup();
