@@ -184,9 +184,9 @@ int main() {
     for (std::size_t column = 0; column < LogOrderKeys::columns; ++column) {
       const bench::Timing t = bench::time_runs(7, [&] {
         LogOrderKeys keys;
-        bench::keep(keys.ranks(log, column));
+        bench::keep(keys.order(log, column));
       });
-      bench::report_timing(("  the log's ranks by " + std::string(names[column]) + ", made once per log").c_str(), t,
+      bench::report_timing(("  the log's order by " + std::string(names[column]) + ", made once per log").c_str(), t,
                            1e3, "ms", "(figure)", true);
     }
   }
@@ -264,6 +264,7 @@ int main() {
     const auto t0 = std::chrono::steady_clock::now();
     bench::read_outbox(*core, client);
     const auto t1 = std::chrono::steady_clock::now();
+    status = core->lock()->status_line->text;  // before a frame may clear the notice
     probe.stop();  // a wait that ends as the job lets go is counted once the probe is joined
     job_waits.push_back(probe.longest_ms());
     const auto t1b = std::chrono::steady_clock::now();
@@ -271,7 +272,6 @@ int main() {
     const auto t2 = std::chrono::steady_clock::now();
     job_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     frame_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1b).count());
-    status = core->lock()->status_line->text;
   }
   bench::report_timing("  the job, network answer at once", timing_of(job_ms), 1e3, "ms", "(figure)", true);
   bench::report_timing("  longest wait for the shared lock during the job", timing_of(job_waits), 1e3, "ms", "< 16 ms",

@@ -14,6 +14,7 @@
 
 #include "core/copy_on_write.hpp"
 #include "country/country_table.hpp"
+#include "model/log_order.hpp"
 #include "model/records.hpp"
 #include "model/time.hpp"
 #include "platform/clocks.hpp"
@@ -152,6 +153,10 @@ struct CoreState {
   // Moves, together with `data_version`, with every change of the active account's log.
   std::uint64_t log_version = 1;
   std::vector<CardChange> card_changes;  // oldest first; see note_cards_changed
+  // The tables of the log as it stood at `log_tables_version`, prepared by the merge that put
+  // it there (the outbox read, a log import); the window takes them over.
+  std::shared_ptr<LogTables> log_tables;
+  std::uint64_t log_tables_version = 0;
   LogCountries log_countries;  // the card countries' map of the log
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;

@@ -36,16 +36,19 @@ LogMergeWork prepare_log_merge_off_lock(SharedState& shared, QsoBatches contacts
     throw;
   }
   let_go();
+  work.tables = std::make_shared<LogTables>(make_log_tables(work.prepared.merged()));
   return work;
 }
 
 std::size_t apply_log_merge_work(Locked& state, LogMergeWork&& work, bool in_outbox, LogList& old_log) {
   std::size_t added = 0;
+  bool swapped = false;
   try {
     AccountData& data = state->account_data.edit();
     if (state->log_version == work.log_version) {
       added = work.prepared.appended();
       old_log = apply_log_merge(data.log, std::move(work.prepared));
+      swapped = true;
     } else {
       added = merge_log_qsos(data, std::move(work.prepared).take_contacts(), in_outbox);
     }
@@ -54,6 +57,10 @@ std::size_t apply_log_merge_work(Locked& state, LogMergeWork&& work, bool in_out
     throw;
   }
   mark_log_changed(state);
+  if (swapped && work.tables) {
+    state->log_tables = std::move(work.tables);
+    state->log_tables_version = state->log_version;
+  }
   return added;
 }
 

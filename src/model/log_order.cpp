@@ -127,7 +127,6 @@ std::vector<std::uint32_t> time_ranks(const LogList& log, std::span<const LogTim
 }
 
 std::vector<std::uint32_t> column_ranks(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
-  work_meter::walked(log.size());
   switch (column) {
     case 0: return text_ranks(log, [](const Qso& q) { return std::string_view(q.call); });
     case 2: return band_ranks(log);
@@ -144,24 +143,48 @@ void sort_keyed_rows(std::vector<KeyedRow>& rows) {
   radix_sort<16, 4>(rows, [](const KeyedRow& r, unsigned d) { return static_cast<std::size_t>(r.key >> (d * 16)) & 0xFFFF; });
 }
 
-const std::vector<std::uint32_t>& LogOrderKeys::ranks(const LogList& log, std::size_t column) {
+void LogOrderKeys::make(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
+  work_meter::walked(log.size());
+  if (time_ranks_.size() != log.size()) time_ranks_ = time_ranks(log, by_time);
+  const std::vector<std::uint32_t> ranks = column == 1 ? time_ranks_ : column_ranks(log, column, by_time);
+  const std::uint32_t newest = time_ranks_.empty() ? 0 : *std::max_element(time_ranks_.begin(), time_ranks_.end());
+  // By rank, then newest first; the sort is stable, so equal entries stay in log order.
+  std::vector<KeyedRow> keyed(log.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {std::uint64_t{ranks[i]} << 32 | (newest - time_ranks_[i]), i};
+  sort_keyed_rows(keyed);
+  Order& o = orders_[column];
+  o.entries.resize(keyed.size());
+  o.runs.clear();
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    o.entries[k] = static_cast<std::uint32_t>(keyed[k].position);
+    if (k == 0 || (keyed[k].key >> 32) != (keyed[k - 1].key >> 32)) o.runs.push_back(static_cast<std::uint32_t>(k));
+  }
+  o.runs.push_back(static_cast<std::uint32_t>(keyed.size()));
+  made_[column] = true;
+}
+
+const LogOrderKeys::Order& LogOrderKeys::order(const LogList& log, std::size_t column) {
   if (entries_ != log.size()) {
     made_.fill(false);
+    time_ranks_.clear();
     entries_ = log.size();
   }
-  if (!made_[column]) {
-    ranks_[column] = column_ranks(log, column, {});
-    made_[column] = true;
-  }
-  return ranks_[column];
+  if (!made_[column]) make(log, column, {});
+  return orders_[column];
 }
 
 void LogOrderKeys::make_all(const LogList& log, std::span<const LogTime> by_time) {
+  made_.fill(false);
+  time_ranks_.clear();
   entries_ = log.size();
-  for (std::size_t c = 0; c < columns; ++c) {
-    ranks_[c] = column_ranks(log, c, by_time);
-    made_[c] = true;
-  }
+  for (std::size_t c = 0; c < columns; ++c) make(log, c, by_time);
+}
+
+LogTables make_log_tables(const LogList& log) {
+  LogTables tables;
+  tables.index = LogIndex(log);
+  tables.order.make_all(log, tables.index.by_time());
+  return tables;
 }
 
 double band_sort_key(std::string_view band) noexcept {

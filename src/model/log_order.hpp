@@ -19,29 +19,49 @@ namespace quiravel {
 // by 100 for "cm" and by 1000 for "mm", negated, so ascending keys put the longest wave first.
 double band_sort_key(std::string_view band) noexcept;
 
-// Each log entry's rank among the log's values of a column (0 call, 1 time, 2 band, 3 mode,
-// 4 report sent), equal values sharing a rank, in the column's ascending order (texts byte by
-// byte, modes as the submode when there is one, bands by band_sort_key, times oldest first).
-// Each column is made when a sort first needs it, or all at once by `make_all` (on the thread
-// that prepares a merge, beside the merged log).
+// The log's entries in the order of each column (0 call, 1 time, 2 band, 3 mode, 4 report
+// sent): ascending by the column's value (texts byte by byte, modes as the submode when there
+// is one, bands by band_sort_key, times oldest first), entries of equal value newest first,
+// then in log order; and where each run of equal values starts. A table sorted by a column,
+// in either direction, is then a walk over this order (the runs taken backwards when
+// descending) that keeps the visible rows: no sort at all. Each column is made when a sort
+// first needs it, or all at once by `make_all` (on the thread that prepares a merge, beside
+// the merged log).
 class LogOrderKeys {
  public:
   static constexpr std::size_t columns = 5;
 
-  // The ranks of `column` for `log`, made now unless they are there already. Ranks made for a
+  struct Order {
+    std::vector<std::uint32_t> entries;  // log positions
+    std::vector<std::uint32_t> runs;     // where each run of equal values starts; then the end
+  };
+
+  // The order of `column` for `log`, made now unless it is there already. Orders made for a
   // log of another length are dropped first.
-  const std::vector<std::uint32_t>& ranks(const LogList& log, std::size_t column);
+  const Order& order(const LogList& log, std::size_t column);
   // Every column at once. `by_time` may hold the log's time order (sorted_log_times), which
-  // the time ranks then start from.
+  // the time order then starts from.
   void make_all(const LogList& log, std::span<const LogTime> by_time = {});
-  // The ranks made so far refer to a log of this many entries.
+  // The orders made so far refer to a log of this many entries.
   std::size_t entries() const noexcept { return entries_; }
 
  private:
-  std::array<std::vector<std::uint32_t>, columns> ranks_;
+  void make(const LogList& log, std::size_t column, std::span<const LogTime> by_time);
+
+  std::array<Order, columns> orders_;
   std::array<bool, columns> made_{};
+  std::vector<std::uint32_t> time_ranks_;  // every order's tie-break; made with the first order
   std::size_t entries_ = 0;
 };
+
+// The log's own tables for the window, made from one log: its index (by call and by time) and
+// its order keys, every column made. A merge prepares them beside the merged log, off the
+// shared lock, so the frame that shows the new log builds none of them under it.
+struct LogTables {
+  LogIndex index;
+  LogOrderKeys order;
+};
+LogTables make_log_tables(const LogList& log);
 
 // A row and the 64-bit number it is sorted by.
 struct KeyedRow {

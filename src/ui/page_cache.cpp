@@ -172,15 +172,22 @@ bool update_noted_cards(PageCache& cache, const CoreState& st) {
   return true;
 }
 
-// Everything but the log's own tables worked out again; those are kept while the log stays.
-void rebuild(PageCache& cache, const CoreState& st) {
+// Everything but the log's own tables worked out again; those are kept while the log stays,
+// and taken over from the merge that prepared them for a new log (`take_prepared`).
+void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
   const AccountData& data = *st.account_data;
   PageCache fresh;
   const bool log_same = cache.version_seen != 0 && cache.log_version_seen == st.log_version &&
                         cache.log_index.entries() == data.log.size();
+  std::shared_ptr<LogTables> prepared;
+  if (take_prepared) prepared = std::exchange(st.log_tables, nullptr);  // a stale one is let go too
   if (log_same) {
     fresh.log_index = std::move(cache.log_index);
     fresh.log_order = std::move(cache.log_order);
+  } else if (prepared && st.log_tables_version == st.log_version && prepared->index.entries() == data.log.size() &&
+             prepared->order.entries() == data.log.size()) {
+    fresh.log_index = std::move(prepared->index);
+    fresh.log_order = std::move(prepared->order);
   } else {
     fresh.log_index = LogIndex(data.log);
   }
@@ -239,7 +246,7 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
     cache.version_seen = 0;  // updated in part: only a rebuild can be trusted now
   }
   try {
-    rebuild(cache, *state);
+    rebuild(cache, *state, true);
   } catch (const std::bad_alloc&) {
     // The old lists stay; their readers tolerate lists built for other data. The next call
     // tries again.
@@ -248,7 +255,7 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
 
 PageCache rebuilt_page_cache(Locked& state) {
   PageCache cache;
-  rebuild(cache, *state);
+  rebuild(cache, *state, false);
   return cache;
 }
 

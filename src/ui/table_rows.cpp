@@ -273,26 +273,36 @@ bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers,
 std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
                                        const std::vector<LogAnswer>& answers, const SortState& sort) {
   if (rows.size() < 2) return rows;
-  const std::vector<std::uint32_t>& times = keys.ranks(log, 1);
-  const std::uint32_t newest = *std::max_element(times.begin(), times.end());
+  std::vector<std::uint8_t> shown(log.size(), 0);
+  for (const std::size_t i : rows) shown[i] = 1;
+  rows.clear();
   const std::size_t column = sort.column <= 5 ? static_cast<std::size_t>(sort.column) : 1;
-  const std::vector<std::uint32_t>* ranks = column == 5 ? nullptr : &keys.ranks(log, column);
-  std::uint32_t top = 2;  // the largest answer value
-  if (ranks != nullptr) top = ranks->empty() ? 0 : *std::max_element(ranks->begin(), ranks->end());
-  std::vector<KeyedRow> keyed;
-  keyed.reserve(rows.size());
-  for (const std::size_t i : rows) {
-    std::uint32_t r = 0;
-    if (ranks != nullptr) {
-      r = (*ranks)[i];
-    } else {
-      r = static_cast<std::uint32_t>(i < answers.size() ? answers[i] : LogAnswer::NeverSent);
+  // A walk over the column's order, its runs of equal values backwards when descending: each
+  // run is already newest first, then in log order.
+  const auto walk = [&](const LogOrderKeys::Order& o, bool descending, auto&& take) {
+    const std::size_t runs = o.runs.empty() ? 0 : o.runs.size() - 1;
+    for (std::size_t k = 0; k < runs; ++k) {
+      const std::size_t run = descending ? runs - 1 - k : k;
+      for (std::uint32_t at = o.runs[run]; at < o.runs[run + 1]; ++at) {
+        if (shown[o.entries[at]] != 0) take(o.entries[at]);
+      }
     }
-    if (sort.descending) r = top - r;
-    keyed.push_back({std::uint64_t{r} << 32 | (newest - times[i]), i});
+  };
+  if (column != 5) {
+    walk(keys.order(log, column), sort.descending, [&](std::uint32_t e) { rows.push_back(e); });
+    return rows;
   }
-  sort_keyed_rows(keyed);
-  for (std::size_t k = 0; k < keyed.size(); ++k) rows[k] = keyed[k].position;
+  // The answers: three groups, each newest first (the time order walked backwards), then in log
+  // order; the groups in the direction asked.
+  std::array<std::vector<std::size_t>, 3> by_answer;
+  walk(keys.order(log, 1), true, [&](std::uint32_t e) {
+    const LogAnswer a = e < answers.size() ? answers[e] : LogAnswer::NeverSent;
+    by_answer[static_cast<std::size_t>(a)].push_back(e);
+  });
+  for (std::size_t k = 0; k < by_answer.size(); ++k) {
+    const std::vector<std::size_t>& group = by_answer[sort.descending ? by_answer.size() - 1 - k : k];
+    rows.insert(rows.end(), group.begin(), group.end());
+  }
   return rows;
 }
 

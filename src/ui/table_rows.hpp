@@ -107,8 +107,9 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
 void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending);
 
 // The visible rows of the log table (log positions, ascending, as the filter walked them) in
-// the order of `sort`: the column's rank (the answer for column 5), reversed when descending,
-// the newer contact first on a tie, then log order; the same order as `compare_log_rows`.
+// the order of `sort`: by the column (the answer for column 5), reversed when descending, the
+// newer contact first on a tie, then log order; the same order as `compare_log_rows`, had by
+// walking the log's order of that column.
 std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
                                        const std::vector<LogAnswer>& answers, const SortState& sort);
 

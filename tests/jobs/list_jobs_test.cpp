@@ -234,6 +234,11 @@ TEST_F(ListJobs, OutboxReadMergesOutsideTheLock) {
   EXPECT_EQ(st->status_line->text, "Outbox letto: 3000 QSO, 1000 nuovi nel tuo log.");
   ASSERT_EQ(st->account_data->log.size(), 3000U);
   for (const LogEntry& e : st->account_data->log) EXPECT_TRUE(e.in_outbox);
+  // The merged log's tables came with it, for the window to take over.
+  ASSERT_TRUE(st->log_tables);
+  EXPECT_EQ(st->log_tables_version, st->log_version);
+  EXPECT_EQ(st->log_tables->index.entries(), 3000U);
+  EXPECT_EQ(st->log_tables->order.entries(), 3000U);
 }
 
 // A log that moved between the snapshot and the swap (an upload, an import) is not replaced:

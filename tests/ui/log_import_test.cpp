@@ -10,6 +10,7 @@
 #include "core/state_files.hpp"
 #include "demo/demo.hpp"
 #include "merge/log.hpp"
+#include "model/work_meter.hpp"
 #include "test_files/temp_dir.hpp"
 
 namespace quiravel {
@@ -133,6 +134,23 @@ TEST(LogImport, WhatChangedMeanwhileDecidesWhereTheContactsGo) {
     EXPECT_EQ(t.h.with_state([](Locked& state) { return state->log_version; }), version + (c.merged ? 1 : 0));
     EXPECT_FALSE(t.h.app.log_import.running());
   }
+}
+
+// The frame that applies an import swaps the merged log in together with its tables, made on
+// the import's thread: the log's index and time order and the log table's order keys. The lock
+// covers no walk over the log, even with the table sorted by band.
+TEST(LogImport, TheApplyingFrameBuildsNoTableOfTheLogUnderTheLock) {
+  TwoAccounts t;
+  t.h.app.sort_states[static_cast<std::size_t>(TableIndex::Log)] = SortState{2, false};
+  t.h.driver.step();
+  t.start_import();
+  run_log_import(*t.held.task);
+  work_meter::reset();
+  t.h.driver.step(2);
+  EXPECT_EQ(t.status(), "Log importato: 3 QSO letti, 3 nuovi.");
+  EXPECT_EQ(work_meter::walked_under_lock(), 0U);
+  // Longest wave first, newest first within a band.
+  EXPECT_EQ(testing::drawn_rows(t.h), (std::vector<std::string>{"F5XYZ", "IK2ABC", "IK0OLD", "G4BBB"}));
 }
 
 // A first start with an empty data folder: no account yet, no sample data. A log imported now
