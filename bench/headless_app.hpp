@@ -38,6 +38,7 @@ class HeadlessWindow {
 
   // `textures` makes the card pictures' textures; by default none can be made.
   void frame(App& app, Clocks& clocks, TextureFactory* textures = nullptr) {
+    refresh_program_fonts();  // as the window shell does before each frame
     ImGui::NewFrame();
     FrameContext ctx{clocks, dialogs_, opener_, textures != nullptr ? *textures : textures_, std::nullopt, false, {}};
     app.update(ctx);

@@ -10,6 +10,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(quiravel_warnings INTERFACE -Wduplicated-cond -Wlogical-op)
 endif()
 
+# The program's own code never makes a path from narrow text: see src/model/path_text_guard.hpp.
+add_library(quiravel_path_guard INTERFACE)
+target_compile_options(quiravel_path_guard INTERFACE
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/src/model/path_text_guard.hpp")
+
 # The sub-folder that holds this system's side of a folder: linux/ or windows/.
 if(WIN32)
   set(QUIRAVEL_OS_FOLDER windows)
@@ -33,7 +38,7 @@ function(quiravel_module name)
   if(sources)
     add_library(qv_${name} STATIC ${sources})
     target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(qv_${name} PUBLIC ${ARG_DEPS} PRIVATE quiravel_warnings)
+    target_link_libraries(qv_${name} PUBLIC ${ARG_DEPS} PRIVATE quiravel_warnings quiravel_path_guard)
   else()
     add_library(qv_${name} INTERFACE)
     target_include_directories(qv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

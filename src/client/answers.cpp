@@ -35,10 +35,6 @@ std::size_t find_nocase(std::string_view hay, std::string_view needle, std::size
 
 bool contains_nocase(std::string_view hay, std::string_view needle) noexcept { return find_nocase(hay, needle) != npos; }
 
-constexpr bool is_ascii_alnum(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // Whether `word` (lower case) stands in `text` as a word of its own: "down", not "download".
 bool contains_word_nocase(std::string_view text, std::string_view word) noexcept {
   for (std::size_t p = find_nocase(text, word); p != npos; p = find_nocase(text, word, p + 1)) {
@@ -96,6 +92,38 @@ class FoldingWriter {
   std::string& out_;
   bool gap_ = false;
 };
+
+// `plain` with the secret hidden in at least its first `chars` characters as they will be
+// shown, a hidden place counting as its three stars. Only a part of the text a little longer
+// than that is searched, and what lies beyond it is left out: when hiding shortened the part so
+// much that what is shown comes close to its end, twice as much is searched again.
+std::string hidden_prefix(std::string_view plain, std::string_view secret, std::size_t chars) {
+  const std::size_t reach = secret_form_reach(secret);
+  for (std::size_t window = 4096;; window *= 2) {
+    if (window >= plain.size()) return hide_secret(plain, secret).text;
+    std::size_t cut = window;
+    while (cut > 0 && is_continuation_byte(plain[cut])) --cut;
+    const std::string_view part = plain.substr(0, cut);
+    HiddenText hidden = hide_secret(part, secret);
+    // Where what is shown ends in `part`.
+    std::size_t at = 0;
+    std::size_t shown = 0;
+    std::size_t next_span = 0;
+    while (at < part.size() && shown < chars) {
+      if (next_span < hidden.spans.size() && hidden.spans[next_span].begin == at) {
+        shown += 3;
+        at = hidden.spans[next_span++].end;
+        continue;
+      }
+      const std::size_t stop = next_span < hidden.spans.size() ? hidden.spans[next_span].begin : part.size();
+      while (at < stop && shown < chars) {
+        (void)next_code_point(part, at);
+        ++shown;
+      }
+    }
+    if (at + reach <= part.size()) return std::move(hidden.text);
+  }
+}
 
 ClientError unexpected_page(std::string_view plain, std::string_view secret) {
   return {ClientErrorKind::Unexpected, shown_detail(plain, secret)};
@@ -160,7 +188,11 @@ void add_warnings(std::string_view plain, std::size_t first, std::string_view se
     const std::size_t start = p + marker.size();
     const std::size_t next = find_nocase(plain, marker, start);
     const std::string_view warning = trim_unicode_space(plain.substr(start, next == npos ? npos : next - start));
-    out.push_back(hide_secret(warning, secret).text);
+    // Kept as a card's note and an activity line: as long as the program keeps such texts.
+    std::string kept = secret.empty() ? std::string(warning.substr(0, stored_text_max_chars * 4 + 4))
+                                      : hidden_prefix(warning, secret, stored_text_max_chars);
+    bound_text(kept, stored_text_max_chars);
+    out.push_back(std::move(kept));
     p = next;
   }
 }
@@ -206,35 +238,8 @@ std::string short_text(std::string_view text) {
 
 std::string shown_detail(std::string_view plain, std::string_view secret) {
   if (secret.empty()) return short_text(plain.substr(0, short_text_chars * 4 + 64));
-  // Search a part of the text, longer than what is shown by the widest form of the secret;
-  // when hiding shortened it so much that the shown part comes close to its end, take twice as
-  // much and search again.
-  const std::size_t reach = secret_form_reach(secret);
-  for (std::size_t window = 4096;; window *= 2) {
-    if (window >= plain.size()) return short_text(hide_secret(plain, secret).text);
-    std::size_t cut = window;
-    while (cut > 0 && is_continuation_byte(plain[cut])) --cut;
-    const std::string_view part = plain.substr(0, cut);
-    HiddenText hidden = hide_secret(part, secret);
-    // Where what is shown ends in `part`: a leading space and 180 characters, a hidden place
-    // counting as its three stars.
-    std::size_t at = 0;
-    std::size_t shown = 0;
-    std::size_t next_span = 0;
-    while (at < part.size() && shown < short_text_chars + 1) {
-      if (next_span < hidden.spans.size() && hidden.spans[next_span].begin == at) {
-        shown += 3;
-        at = hidden.spans[next_span++].end;
-        continue;
-      }
-      const std::size_t stop = next_span < hidden.spans.size() ? hidden.spans[next_span].begin : part.size();
-      while (at < stop && shown < short_text_chars + 1) {
-        (void)next_code_point(part, at);
-        ++shown;
-      }
-    }
-    if (at + reach <= part.size()) return short_text(hidden.text);
-  }
+  // What is shown may start after a leading space.
+  return short_text(hidden_prefix(plain, secret, short_text_chars + 1));
 }
 
 std::optional<ClientError> classify_page(std::string_view page, std::string_view secret) {
@@ -271,9 +276,12 @@ expected<CardLink, ClientError> read_card_page(std::string body, std::string_vie
     const std::size_t close = page.find('"', start);
     if (close != npos) return CardLink{std::string(page.substr(start, close - start)), throttled};
   }
-  // Neither an image nor an error: the service sends such pages, the overload notice among
-  // them, when it slows a client down.
-  if (!contains_nocase(page, "<img")) return unexpected(ClientError{ClientErrorKind::Overloaded, {}});
+  if (throttled) return unexpected(ClientError{ClientErrorKind::Overloaded, {}});
+  // Neither an image nor an error: the service sends such pages too when it slows a client
+  // down, but so does a server that fails on one card; the image job tells them apart.
+  if (!contains_nocase(page, "<img")) {
+    return unexpected(ClientError{ClientErrorKind::NoImage, shown_detail(html_to_text(page), secret)});
+  }
   return unexpected(unexpected_page(html_to_text(page), secret));
 }
 

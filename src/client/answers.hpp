@@ -41,8 +41,8 @@ std::string shown_detail(std::string_view plain, std::string_view secret);
 std::optional<ClientError> classify_page(std::string_view page, std::string_view secret = {});
 
 // The card page: where its image is, or why there is none. A membership that does not allow
-// fetching images is `MembershipRefused`; a page with neither an image nor an error (the
-// overload notice alone) is `Overloaded`.
+// fetching images is `MembershipRefused`; the overload notice without an image is `Overloaded`;
+// a page with neither an image nor an error nor that notice is `NoImage`.
 struct CardLink {
   std::string link;        // as it stands in the page
   bool throttled = false;  // the page says the service is slowing this client down

@@ -23,11 +23,12 @@ std::string client_error_text(const ClientError& e) {
       return e.text;
     case ClientErrorKind::MembershipRefused:
       return trf(
-          "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle "
-          "immagini resta fermo finché non lo riprendi; la coda è conservata.",
+          "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Lo scaricamento "
+          "delle immagini resta fermo finché non premi Riprova nella pagina Scarica immagini; la coda è conservata.",
           e.text);
     case ClientErrorKind::Overloaded:
       return std::string(tr(overload_notice_text));
+    case ClientErrorKind::NoImage:
     case ClientErrorKind::Unexpected:
       break;
   }

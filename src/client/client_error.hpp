@@ -20,9 +20,14 @@ enum class ClientErrorKind : std::uint8_t {
   MembershipRefused = 7,
   // The card page: the service is overloaded and slows this client down, and sent no image.
   Overloaded = 8,
+  // The card page: neither an image, nor an error, nor the overload notice (an application
+  // server's error page, an empty answer). The service sends such pages when it slows a client
+  // down, but a card that always gets one must not hold the queue: a few in a row for one card
+  // read as an overload, then as an unexpected answer with `text` as the detail.
+  NoImage = 9,
 };
 
-// `text` is the detail of ServiceDown, MembershipRefused and Unexpected (taken from the answer)
+// `text` is the detail of ServiceDown, MembershipRefused, NoImage and Unexpected (taken from the answer)
 // and the finished message of ImageUnavailable; the other kinds leave it empty. It never holds
 // the password, in any form the answer may have echoed it.
 struct ClientError {

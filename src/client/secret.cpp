@@ -41,8 +41,26 @@ struct Reference {
   std::size_t end;
 };
 
-// The HTML character reference that starts at `at` (an "&"): a few named ones (in any letter
-// case), "&#" with decimal or "&#x" with hexadecimal digits, the ";" optional after digits.
+// The named references of HTML's Latin-1 set, U+00A0 to U+00FF in order. Their letter case
+// matters ("&Uuml;" is not "&uuml;").
+constexpr std::string_view latin1_names[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+static_assert(std::size(latin1_names) == 0x100 - 0xA0);
+
+// Longest name of a named reference that is looked up.
+constexpr std::size_t max_reference_name = 6;
+
+// The HTML character reference that starts at `at` (an "&"): "&#" with decimal or "&#x" with
+// hexadecimal digits, the ";" optional after digits; the basic named ones in any letter case
+// with their ";"; the Latin-1 names as written, the ";" optional (browsers read "&eacute" too).
 std::optional<Reference> character_reference(std::string_view s, std::size_t at) noexcept {
   std::size_t i = at + 1;
   if (i < s.size() && s[i] == '#') {
@@ -64,11 +82,76 @@ std::optional<Reference> character_reference(std::string_view s, std::size_t at)
   static constexpr struct {
     std::string_view name;
     char32_t code_point;
-  } named[] = {{"amp;", U'&'}, {"lt;", U'<'}, {"gt;", U'>'}, {"quot;", U'"'}, {"apos;", U'\''}, {"nbsp;", U'\u00A0'}};
-  for (const auto& n : named) {
+  } basic[] = {{"amp;", U'&'}, {"lt;", U'<'}, {"gt;", U'>'}, {"quot;", U'"'}, {"apos;", U'\''}, {"nbsp;", U'\u00A0'}};
+  for (const auto& n : basic) {
     if (equals_ascii_nocase(s.substr(i, n.name.size()), n.name)) return Reference{n.code_point, i + n.name.size()};
   }
+  std::size_t end = i;
+  while (end < s.size() && end - i <= max_reference_name && is_ascii_alnum(s[end])) ++end;
+  const std::string_view name = s.substr(i, end - i);
+  for (std::size_t k = 0; k < std::size(latin1_names); ++k) {
+    if (name == latin1_names[k]) {
+      if (end < s.size() && s[end] == ';') ++end;
+      return Reference{static_cast<char32_t>(0xA0 + k), end};
+    }
+  }
   return std::nullopt;
+}
+
+// Four hexadecimal digits at `at`, or nothing.
+std::optional<std::uint32_t> hex4(std::string_view s, std::size_t at) noexcept {
+  if (at + 4 > s.size()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int d = hex_digit(s[at + k]);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+// The JSON string escape that starts at `at` (a backslash): "\/", "\\", "\"" and the other
+// one-letter escapes, "\u" with four hexadecimal digits, a surrogate pair as one code point.
+std::optional<Reference> json_escape(std::string_view s, std::size_t at) noexcept {
+  if (at + 1 >= s.size()) return std::nullopt;
+  switch (s[at + 1]) {
+    case '"': return Reference{U'"', at + 2};
+    case '\\': return Reference{U'\\', at + 2};
+    case '/': return Reference{U'/', at + 2};
+    case 'b': return Reference{U'\b', at + 2};
+    case 'f': return Reference{U'\f', at + 2};
+    case 'n': return Reference{U'\n', at + 2};
+    case 'r': return Reference{U'\r', at + 2};
+    case 't': return Reference{U'\t', at + 2};
+    case 'u': break;
+    default: return std::nullopt;
+  }
+  const auto unit = hex4(s, at + 2);
+  if (!unit || *unit == 0 || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return std::nullopt;
+  if (*unit < 0xD800 || *unit > 0xDBFF) return Reference{static_cast<char32_t>(*unit), at + 6};
+  if (at + 7 >= s.size() || s[at + 6] != '\\' || s[at + 7] != 'u') return std::nullopt;
+  const auto low = hex4(s, at + 8);
+  if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+  return Reference{static_cast<char32_t>(0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00)), at + 12};
+}
+
+// Most layers of percent-encoding read at one place: "%2F", "%252F", "%25252F".
+constexpr int max_percent_layers = 3;
+
+// The byte that percent-encoding at `at` (a "%" and two hexadecimal digits) stands for, and
+// where it ends; a "%" that comes out of it is read again with the two digits that follow, so a
+// text encoded twice ("%252F", "/" through "%2F") reads as the byte at the bottom.
+std::optional<std::pair<char, std::size_t>> percent_escape(std::string_view s, std::size_t at) noexcept {
+  if (at + 2 >= s.size() || hex_digit(s[at + 1]) < 0 || hex_digit(s[at + 2]) < 0) return std::nullopt;
+  char byte = static_cast<char>(hex_digit(s[at + 1]) * 16 + hex_digit(s[at + 2]));
+  std::size_t end = at + 3;
+  for (int layer = 1; layer < max_percent_layers && byte == '%' && end + 1 < s.size() && hex_digit(s[end]) >= 0 &&
+                      hex_digit(s[end + 1]) >= 0;
+       ++layer) {
+    byte = static_cast<char>(hex_digit(s[end]) * 16 + hex_digit(s[end + 1]));
+    end += 2;
+  }
+  return std::pair{byte, end};
 }
 
 // The UTF-8 bytes of a code point that `character_reference` accepted (no surrogate, at most
@@ -95,21 +178,27 @@ Unit read_unit(std::string_view s, std::size_t at, Reading reading) {
   Unit u;
   const char c = s[at];
   if (reading != Reading::AsItStands) {
+    std::optional<Reference> ref;
     if (c == '&') {
-      if (const auto ref = character_reference(s, at)) {
-        put_utf8(u, ref->code_point);
-        u.end = ref->end;
+      ref = character_reference(s, at);
+    } else if (c == '\\') {
+      ref = json_escape(s, at);
+    } else if (c == '%') {
+      if (const auto p = percent_escape(s, at)) {
+        u.bytes[0] = p->first;
+        u.size = 1;
+        u.end = p->second;
         return u;
       }
-    } else if (c == '%' && at + 2 < s.size() && hex_digit(s[at + 1]) >= 0 && hex_digit(s[at + 2]) >= 0) {
-      u.bytes[0] = static_cast<char>(hex_digit(s[at + 1]) * 16 + hex_digit(s[at + 2]));
-      u.size = 1;
-      u.end = at + 3;
-      return u;
     } else if (c == '+' && reading == Reading::DecodedPlusIsSpace) {
       u.bytes[0] = ' ';
       u.size = 1;
       u.end = at + 1;
+      return u;
+    }
+    if (ref) {
+      put_utf8(u, ref->code_point);
+      u.end = ref->end;
       return u;
     }
   }
@@ -235,6 +324,8 @@ void merge_spans(std::vector<TextSpan>& all, std::vector<TextSpan>& more) {
 
 std::size_t secret_form_reach(std::string_view secret) noexcept {
   // The widest form is a numeric character reference per byte: "&#x" and eight digits and ";".
+  // The others are narrower per byte: a JSON surrogate pair (12 for 4), a named reference (8
+  // for 2), percent-encoding three times over (7 for 1).
   return secret.size() * (3 + max_reference_digits + 1) + 16;
 }
 

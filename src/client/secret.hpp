@@ -2,8 +2,9 @@
 // Keeping the password out of every text taken from the service's answers.
 //
 // An answer may echo what it was sent, and not always as it was sent: escaped for HTML
-// ("&amp;", "&#38;", "&#x26;"), percent-encoded in either letter case, form-encoded ("+" for a
-// space), or in base64. Rather than listing every encoding of the password, the text is read
+// ("&amp;", "&#38;", "&#x26;", "&uuml;"), percent-encoded in either letter case, once or twice
+// ("%2F", "%252F"), form-encoded ("+" for a space), escaped for JSON ("\/", "\u0026"), or in
+// base64. Rather than listing every encoding of the password, the text is read
 // once more in decoded form and the password is looked for there; what matches is hidden in
 // the text as it stands, so the rest of the message is shown unchanged.
 
@@ -28,8 +29,9 @@ struct HiddenText {
 };
 
 // `text` with every place that holds `secret` replaced by "***": the secret as it stands, with
-// its white space folded, and read through one layer of HTML character references (named,
-// decimal, hexadecimal), percent-encoding (either case) and "+" for a space; a run of base64
+// its white space folded, and read through one layer of HTML character references (the basic
+// names and HTML's Latin-1 set, decimal, hexadecimal), JSON string escapes, percent-encoding
+// (either case, up to three times over) and "+" for a space; a run of base64
 // characters that decodes to something holding the secret is hidden whole. One pass per form,
 // so the time is linear in the text. An empty secret hides nothing.
 HiddenText hide_secret(std::string_view text, std::string_view secret);

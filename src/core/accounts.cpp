@@ -3,6 +3,7 @@
 #include "core/activity.hpp"
 #include "core/state_files.hpp"
 #include "i18n/tr.hpp"
+#include "model/paths.hpp"
 #include "model/text.hpp"
 #include "platform/files.hpp"
 
@@ -18,7 +19,7 @@ constexpr std::string_view archive_unwritten_text =
     "Non posso lasciare questi dati: l'archivio non si salva sul disco. Controlla lo spazio libero e riprova.";
 
 std::filesystem::path archive_file(const std::filesystem::path& data_dir, std::string_view key) {
-  return data_dir / ("archivio-" + std::string(key) + ".json");
+  return data_dir / path_from_utf8("archivio-" + std::string(key) + ".json");
 }
 
 // Keys are compared without regard to letter case: on a system whose file names ignore case,
@@ -60,9 +61,9 @@ std::filesystem::path images_folder(const CoreState& state, const std::optional<
   if (state.settings.images_dir) {
     folder = *state.settings.images_dir;
   } else {
-    folder = (documents_dir ? *documents_dir : state.data_dir) / cards_folder_name;
+    folder = (documents_dir ? *documents_dir : state.data_dir) / path_from_utf8(cards_folder_name);
   }
-  if (const Account* account = active_account(state.settings)) folder /= account_key(*account);
+  if (const Account* account = active_account(state.settings)) folder /= path_from_utf8(account_key(*account));
   return folder;
 }
 
@@ -141,8 +142,7 @@ void move_archive(CoreState& st, const Account& before, const Account& after, co
   if (before.call != after.call) return;
   const auto old_path = archive_file(st.data_dir, old_key);
   const auto new_path = archive_file(st.data_dir, new_key);
-  std::error_code ec;
-  if (std::filesystem::symlink_status(new_path, ec).type() != std::filesystem::file_type::not_found) return;
+  if (path_kind(new_path) != PathKind::Missing) return;
   if (replace_file(old_path, new_path)) st.storage.protected_paths.erase(old_path);
 }
 
@@ -220,9 +220,9 @@ bool reload_from_disk(Locked& state) {
   if (st.job_label) return false;
   Clocks& clocks = *state.services().clocks;
   st.demo_mode = false;
-  st.settings = load_settings_file(st.data_dir / settings_file_name, clocks, st.storage);
+  st.settings = load_settings_file(st.data_dir / path_from_utf8(settings_file_name), clocks, st.storage);
   st.settings.rules = clamp_rules(st.settings.rules);
-  st.pacer = load_pacer_file(st.data_dir / pacer_file_name, clocks, st.storage);
+  st.pacer = load_pacer_file(st.data_dir / path_from_utf8(pacer_file_name), clocks, st.storage);
   st.archive_dirty = false;
   st.settings_dirty = false;
   st.activity_log.clear();

@@ -3,16 +3,20 @@
 #include <unordered_set>
 
 #include "model/keys.hpp"
+#include "model/text.hpp"
 
 namespace quiravel {
 namespace {
 
+// Messages often carry a text from an answer of the service, which may be of any size.
 void push_entry(CoreState& st, ActivityEntry entry) {
+  bound_text(entry.text, stored_text_max_chars);
   st.activity_log.push_front(std::move(entry));
   while (st.activity_log.size() > activity_log_limit) st.activity_log.pop_back();
 }
 
 void log_and_status(Locked& state, LogKind kind, std::string text) {
+  bound_text(text, stored_text_max_chars);
   Clocks& clocks = *state.services().clocks;
   const Instant now = clocks.utc_now();
   const MonoTime mono = clocks.mono_now();
@@ -25,7 +29,7 @@ void log_and_status(Locked& state, LogKind kind, std::string text) {
 void push_log(Locked& state, LogKind kind, std::string text) { log_and_status(state, kind, std::move(text)); }
 
 void push_log_and_status(Locked& state, LogKind kind, std::string_view text) {
-  log_and_status(state, kind, std::string(text));
+  log_and_status(state, kind, bounded_text(text, stored_text_max_chars));
 }
 
 void push_activity(Locked& state, LogKind kind, std::string text) {

@@ -11,7 +11,8 @@
 namespace quiravel {
 
 // Sets the status line and puts the same entry at the front of the activity log (cut to its
-// newest 200). `push_log` takes the text over, `push_log_and_status` copies it.
+// newest 200). `push_log` takes the text over, `push_log_and_status` copies it. A text longer
+// than `stored_text_max_chars` characters is cut with "…", here and in `push_activity`.
 void push_log(Locked& state, LogKind kind, std::string text);
 void push_log_and_status(Locked& state, LogKind kind, std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "core/accounts.hpp"
 #include "core/state_files.hpp"
+#include "model/paths.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel {
@@ -21,13 +22,13 @@ CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot
   CoreState st;
   st.data_dir = data_dir;
   st.screenshot_mode = screenshot_mode;
-  st.settings = load_settings_file(data_dir / settings_file_name, *services.clocks, st.storage);
+  st.settings = load_settings_file(data_dir / path_from_utf8(settings_file_name), *services.clocks, st.storage);
   st.settings.rules = clamp_rules(st.settings.rules);
   if (st.settings.active >= st.settings.accounts.size()) {
     st.settings.active = st.settings.accounts.empty() ? 0 : st.settings.accounts.size() - 1;
   }
-  st.pacer = load_pacer_file(data_dir / pacer_file_name, *services.clocks, st.storage);
-  st.country_table = load_country_table(data_dir / country_file_name);
+  st.pacer = load_pacer_file(data_dir / path_from_utf8(pacer_file_name), *services.clocks, st.storage);
+  st.country_table = load_country_table(data_dir / path_from_utf8(country_file_name));
 
   // The archive and the password are read through the same path as every later account change.
   SharedState shared(std::move(st), services);

@@ -145,6 +145,13 @@ struct CoreState {
   // The key of the account to which eQSL refused card images (its membership level): no image
   // is requested for that account, and its queue is kept, until a user action clears this.
   std::optional<std::string> images_refused_for;
+  // Card pages in a row without an image, an error or the overload notice, and the card they
+  // answered: a few read as the service slowing down, then the card fails like any other.
+  struct ImagelessAnswers {
+    std::string key;
+    std::uint32_t count = 0;
+  };
+  std::optional<ImagelessAnswers> imageless_answers;
   std::optional<StatusLine> status_line;
   std::uint64_t card_countries_version = 0;
   std::shared_ptr<const CardCountries> card_countries = std::make_shared<const CardCountries>();

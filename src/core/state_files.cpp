@@ -7,6 +7,7 @@
 #include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "i18n/tr.hpp"
+#include "model/paths.hpp"
 #include "model/records_json.hpp"
 #include "platform/files.hpp"
 
@@ -108,8 +109,8 @@ SavePlan plan_save(Locked& state, bool snapshot) {
   if (st.settings_dirty) {
     plan.settings_taken = true;
     plan.settings_count = st.settings_dirty.count();
-    plan.settings_path = st.data_dir / settings_file_name;
-    plan.pacer_path = st.data_dir / pacer_file_name;
+    plan.settings_path = st.data_dir / path_from_utf8(settings_file_name);
+    plan.pacer_path = st.data_dir / path_from_utf8(pacer_file_name);
     plan.settings_bytes = settings_to_json(st.settings);
     plan.pacer_bytes = pacer_to_json(st.pacer);
     plan.settings_protected = is_protected(st, plan.settings_path);
@@ -196,11 +197,13 @@ void finish_save(Locked& state, const SavePlan& plan, const SaveOutcome& out) {
 // One of the program's own temporary names in the data folder.
 bool is_leftover_temporary(const std::filesystem::path& name) {
   if (name.extension() != ".tmp") return false;
-  const std::string stem = name.stem().string();
+  // A name with no text form (a lone surrogate on Windows) is not one the program made.
+  const auto stem = utf8_of_path(name.stem());
+  if (!stem) return false;
   for (const std::string_view file : {settings_file_name, pacer_file_name, country_file_name}) {
-    if (std::filesystem::path(file).stem() == stem) return true;
+    if (file.substr(0, file.rfind('.')) == *stem) return true;
   }
-  return stem.starts_with("archivio-");
+  return stem->starts_with("archivio-");
 }
 
 }  // namespace
@@ -213,7 +216,7 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 std::filesystem::path damaged_path(const std::filesystem::path& target, std::int64_t unix_seconds) {
   std::filesystem::path p = target;
-  p.replace_extension("rovinato-" + std::to_string(unix_seconds) + ".json");
+  p.replace_extension(path_from_utf8("rovinato-" + std::to_string(unix_seconds) + ".json"));
   return p;
 }
 
@@ -223,17 +226,12 @@ expected<void, std::error_code> write_file_atomically(const std::filesystem::pat
 
 expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, const FileProducer& produce) {
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return unexpected(ec);
+    if (auto made = create_folders(path.parent_path()); !made) return made;
   }
   const auto tmp = temporary_path(path);
   // Partial bytes must not fill a disk that is already full. Should the move itself have
   // happened (only the flush failed), nothing is left to remove.
-  const auto remove_tmp = [&tmp] {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-  };
+  const auto remove_tmp = [&tmp] { (void)remove_file(tmp); };
   expected<void, std::error_code> done;
   try {
     done = write_file_synced(tmp, produce);
@@ -247,12 +245,8 @@ expected<void, std::error_code> write_file_atomically(const std::filesystem::pat
 }
 
 void remove_leftover_temporaries(const std::filesystem::path& data_dir) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code ignored;
-    if (is_leftover_temporary(it->path().filename()) && it->is_regular_file(ignored)) {
-      std::filesystem::remove(it->path(), ignored);
-    }
+  for (const std::filesystem::path& name : files_in_folder(data_dir)) {
+    if (is_leftover_temporary(name)) (void)remove_file(data_dir / name);
   }
 }
 

@@ -109,12 +109,14 @@ void draw_gallery_chips(std::uint64_t& gallery_mode, const std::array<std::size_
 std::optional<std::size_t> draw_gallery_grid(GalleryFields fields, const CoreState& state,
                                              std::span<const std::size_t> list, std::string_view owner) {
   const TileGeometry g;
-  const std::size_t columns = gallery_columns(ImGui::GetContentRegionAvail().x, g);
   ThumbnailCache& cache = ensure_thumbnail_cache(fields.thumbnails, fields.thumbnail_loader);
-  const std::size_t rows = (list.size() + columns - 1) / columns;
   std::optional<std::size_t> clicked;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {g.gap, 0.0f});
   if (ImGui::BeginChild("##griglia", {0.0f, 0.0f}, false)) {
+    // Counted inside the scroll area, whose width leaves out its scroll bar once it shows, so
+    // the bar never covers the last column.
+    const std::size_t columns = gallery_columns(ImGui::GetContentRegionAvail().x, g);
+    const std::size_t rows = (list.size() + columns - 1) / columns;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(rows), g.row_pitch());
     while (clipper.Step()) {

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "model/text.hpp"
 #include "platform/files.hpp"
@@ -40,13 +43,102 @@ struct TjClose {
   void operator()(void* handle) const noexcept { tjDestroy(handle); }
 };
 
+// What TurboJPEG does not tell about a JPEG stream: whether it runs on to its end marker
+// (a download cut short does not), and whether an Adobe marker stands in its header (its CMYK
+// values are then stored inverted, as Photoshop writes them).
+struct JpegLayout {
+  bool complete = false;
+  bool adobe = false;
+};
+
+JpegLayout jpeg_layout(std::span<const std::uint8_t> b) noexcept {
+  JpegLayout layout;
+  const std::size_t n = b.size();
+  if (n < 2 || b[0] != 0xFF || b[1] != 0xD8) return layout;
+  bool scanned = false;
+  std::size_t i = 2;
+  while (true) {
+    // The next marker: bytes that are not 0xFF are skipped (the decoder warns about them and
+    // goes on), and so are fill bytes.
+    while (i < n && b[i] != 0xFF) ++i;
+    while (i < n && b[i] == 0xFF) ++i;
+    if (i >= n) return layout;
+    const std::uint8_t marker = b[i++];
+    if (marker == 0xD9) {
+      layout.complete = scanned;
+      return layout;
+    }
+    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length follows
+    if (i + 2 > n) return layout;
+    const std::size_t length = std::size_t{b[i]} << 8 | b[i + 1];
+    if (length < 2 || i + length > n) return layout;
+    constexpr std::uint8_t adobe[] = {'A', 'd', 'o', 'b', 'e'};
+    const auto payload = b.subspan(i + 2, length - 2);
+    if (marker == 0xEE && payload.size() >= sizeof adobe && std::equal(adobe, adobe + sizeof adobe, payload.begin())) {
+      layout.adobe = true;
+    }
+    i += length;
+    if (marker != 0xDA) continue;
+    // Entropy-coded data up to the next marker: 0xFF 0x00 is a data byte, and restart markers
+    // stay inside the scan.
+    scanned = true;
+    while (true) {
+      while (i < n && b[i] != 0xFF) ++i;
+      if (i + 1 >= n) return layout;
+      const std::uint8_t next = b[i + 1];
+      if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+        i += next == 0xFF ? 1 : 2;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+// The decoder's warnings that still leave the whole picture: bytes between two markers that
+// belong to neither (common in files that every other viewer opens), an Adobe colour
+// transform or a JFIF revision it does not know. A warning about a corrupt or missing part of
+// the data is not one of them: the decoder would fill the gap with grey.
+bool leaves_whole_picture(std::string_view warning) noexcept {
+  constexpr std::string_view harmless[] = {"extraneous bytes before marker", "Unknown Adobe color transform code",
+                                           "unknown JFIF revision number"};
+  return std::any_of(std::begin(harmless), std::end(harmless),
+                     [&](std::string_view h) { return warning.find(h) != std::string_view::npos; });
+}
+
+// A TurboJPEG call's result: 0 is success; a failure that is only a warning counts as success
+// when the stream is whole and the warning harmless.
+bool decoded(int result, void* tj, const JpegLayout& layout) noexcept {
+  if (result == 0) return true;
+  if (tjGetErrorCode(tj) != TJERR_WARNING || !layout.complete) return false;
+  const char* text = tjGetErrorStr2(tj);
+  return text != nullptr && leaves_whole_picture(text);
+}
+
+// CMYK pixels (as TurboJPEG gives them, four bytes each) turned into opaque RGBA in place.
+// Inverted values (an Adobe file) give red = C * K / 255; plain values the complement.
+void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool inverted) noexcept {
+  for (std::size_t p = 0; p + 4 <= pixels.size(); p += 4) {
+    unsigned c = pixels[p], m = pixels[p + 1], y = pixels[p + 2], k = pixels[p + 3];
+    if (!inverted) {
+      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    }
+    pixels[p] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    pixels[p + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    pixels[p + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    pixels[p + 3] = 255;
+  }
+}
+
 std::optional<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t size) {
   if (bytes.size() > ULONG_MAX) return std::nullopt;
   const std::unique_ptr<void, TjClose> tj(tjInitDecompress());
   if (!tj) return std::nullopt;
+  const JpegLayout layout = jpeg_layout(bytes);
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                          &subsampling, &colourspace) != 0 ||
+  if (!decoded(tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                                   &subsampling, &colourspace),
+               tj.get(), layout) ||
       !acceptable(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)))) {
     return std::nullopt;
   }
@@ -66,12 +158,15 @@ std::optional<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::u
   image.width = static_cast<std::uint32_t>(TJSCALED(width, best));
   image.height = static_cast<std::uint32_t>(TJSCALED(height, best));
   image.pixels.resize(std::size_t{image.width} * image.height * 4);
-  // A warning (a truncated or corrupt stream that the decoder would patch with grey) fails too.
-  if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(),
-                    static_cast<int>(image.width), 0, static_cast<int>(image.height), TJPF_RGBA,
-                    TJFLAG_STOPONWARNING) != 0) {
+  // TurboJPEG gives CMYK (and YCCK, which it turns into CMYK) only as CMYK: converted below.
+  const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+  if (!decoded(tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(),
+                             static_cast<int>(image.width), 0, static_cast<int>(image.height),
+                             cmyk ? TJPF_CMYK : TJPF_RGBA, 0),
+               tj.get(), layout)) {
     return std::nullopt;
   }
+  if (cmyk) cmyk_to_rgba(image.pixels, layout.adobe);
   return shrink(std::move(image), size, false);
 }
 

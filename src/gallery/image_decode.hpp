@@ -33,7 +33,9 @@ PixelSize fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t si
 
 // The picture in `bytes`, decoded as `format` and shrunk to fit `size`. JPEG decodes at the
 // smallest scale (down to 1/8) that still covers `size`, then shrinks; PNG and GIF (its first
-// frame) decode whole, then shrink. None for a damaged, truncated or oversized image.
+// frame) decode whole, then shrink. None for a damaged, truncated or oversized image. A JPEG
+// that other viewers open shows here too: CMYK and YCCK ones are converted to RGB, and a
+// decoder warning that leaves the picture whole (stray bytes before a marker) is no failure.
 std::optional<RgbaImage> decode_thumbnail(std::span<const std::uint8_t> bytes, ImageFormat format,
                                           std::uint32_t size) noexcept;
 

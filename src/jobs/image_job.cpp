@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::int64_t overload_hold_secs = 120;
 constexpr std::int64_t overload_slow_secs = 1800;
+// Image-less card pages in a row for one card that still read as an overload; the next one
+// fails the card.
+constexpr std::uint32_t imageless_answers_as_overload = 2;
 
 struct StoredImage {
   std::string path;  // or the demo's marker
@@ -28,7 +31,7 @@ struct StoredImage {
 // lies there (calls such as "N0CALL/P" and "N0CALL-P" give one name); then "_2", "_3"...
 // The card's own earlier file may be replaced. None when the folder has no text form to store.
 std::optional<std::filesystem::path> free_image_path(SharedState& shared, const FetchImage& job, std::string_view ext) {
-  const auto named = utf8_of_path(job.folder / image_file_name(job.qso, ext));
+  const auto named = utf8_of_path(job.folder / path_from_utf8(image_file_name(job.qso, ext)));
   if (!named) return std::nullopt;
   const std::string& plain = *named;
   const std::string_view stem(plain.data(), plain.size() - ext.size() - 1);
@@ -44,7 +47,7 @@ std::optional<std::filesystem::path> free_image_path(SharedState& shared, const 
     }
   }
   for (unsigned copy = 1;; ++copy) {
-    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / image_file_name(job.qso, ext, copy);
+    std::filesystem::path candidate = copy == 1 ? path_from_utf8(plain) : job.folder / path_from_utf8(image_file_name(job.qso, ext, copy));
     // The folder has a text form, and the file names are plain ASCII.
     const std::string text = utf8_of_path(candidate).value_or(plain);
     if (std::find(taken.begin(), taken.end(), text) == taken.end()) return candidate;
@@ -95,6 +98,7 @@ void start_overload_pause(Locked& state, Instant now) {
 // Both return the position of the card they changed, none when no card has the key any more.
 std::optional<std::size_t> store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
   CoreState& st = *state;
+  st.imageless_answers.reset();
   st.pacer.errors = 0;
   st.pacer.hold_until.reset();
   std::string call;
@@ -115,9 +119,37 @@ std::optional<std::size_t> store_image(Locked& state, const FetchImage& job, con
   return pos;
 }
 
+// Why the card's image cannot be had, as the answer said it, kept within the size of a stored
+// text.
+void set_image_error(Card& card, std::string text) {
+  bound_text(text, stored_text_max_chars);
+  card.image_error = std::move(text);
+}
+
+// An answer that fails the card: the back-off, and the reason kept with the card, whose key
+// leaves the queue.
+void fail_unexpected(Locked& state, Card* card, const ClientError& error, std::uint32_t minutes, Instant hold) {
+  CoreState& st = *state;
+  count_failure(st.pacer);
+  st.pacer.hold_until = hold;
+  if (card != nullptr) set_image_error(*card, client_error_text(error));
+  push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
+}
+
+// Counts an image-less card page for the card, and says whether it still reads as an overload.
+bool imageless_answer_is_overload(CoreState& st, const std::string& key) {
+  auto& run = st.imageless_answers;
+  if (!run || run->key != key) run = CoreState::ImagelessAnswers{key, 0};
+  run->count += 1;
+  if (run->count <= imageless_answers_as_overload) return true;
+  run.reset();
+  return false;
+}
+
 std::optional<std::size_t> store_image_failure(Locked& state, const JobRun& run, const FetchImage& job,
                                                const ClientError& error, Instant now) {
   CoreState& st = *state;
+  if (error.kind != ClientErrorKind::NoImage) st.imageless_answers.reset();
   const std::uint32_t minutes = backoff_minutes(st.pacer.errors);
   const Instant hold = add_seconds(now, std::int64_t{minutes} * 60);
   AccountData& data = st.account_data.edit();
@@ -139,6 +171,12 @@ std::optional<std::size_t> store_image_failure(Locked& state, const JobRun& run,
       st.images_refused_for = run.origin.account_key;
       push_log(state, LogKind::Error, client_error_text(error));
       break;
+    case ClientErrorKind::NoImage:
+      if (!imageless_answer_is_overload(st, job.key)) {
+        fail_unexpected(state, card, error, minutes, hold);
+        break;
+      }
+      [[fallthrough]];
     case ClientErrorKind::Overloaded:
       // Nothing wrong with the card: asked again first, after the pause.
       where = Requeue::Front;
@@ -160,20 +198,17 @@ std::optional<std::size_t> store_image_failure(Locked& state, const JobRun& run,
           card->alt_mode = true;
           where = Requeue::Back;
         } else {
-          card->image_error = client_error_text(error);
+          set_image_error(*card, client_error_text(error));
         }
       }
       break;
     case ClientErrorKind::ImageUnavailable:
       st.pacer.errors = 0;
       st.pacer.hold_until.reset();
-      if (card != nullptr) card->image_error = error.text;
+      if (card != nullptr) set_image_error(*card, error.text);
       break;
     case ClientErrorKind::Unexpected:
-      count_failure(st.pacer);
-      st.pacer.hold_until = hold;
-      if (card != nullptr) card->image_error = client_error_text(error);
-      push_log(state, LogKind::Error, trf("{} La prossima parte tra {} min.", client_error_text(error), minutes));
+      fail_unexpected(state, card, error, minutes, hold);
       break;
   }
   place_key(data.queue, job.key, where);

@@ -10,6 +10,7 @@
 #include "jobs/job_run.hpp"
 #include "jobs/log_merge.hpp"
 #include "merge/log.hpp"
+#include "model/paths.hpp"
 
 namespace quiravel {
 namespace {
@@ -69,7 +70,7 @@ void run_country_file(const JobRun& run) {
         Locked state = run.shared.lock();
         dir = state->data_dir;
       }
-      got.saved = write_file_atomically(dir / country_file_name, *text).has_value();
+      got.saved = write_file_atomically(dir / path_from_utf8(country_file_name), *text).has_value();
     }
   }
   Locked state = run.shared.lock();

@@ -121,6 +121,7 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
           Card& card = data.cards[found->second];
           if (v.refused) {
             card.note = trf("Rifiutata da eQSL: {}", *v.warning);
+            bound_text(card.note, stored_text_max_chars);
           } else {
             card.sent_at = now;
             card.note = v.duplicate ? std::string(tr("Il QSO era già nel tuo outbox.")) : std::string();

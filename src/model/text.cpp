@@ -1,6 +1,7 @@
 #include "model/text.hpp"
 
 #include <cstring>
+#include <optional>
 
 namespace quiravel {
 
@@ -232,6 +233,43 @@ std::string latin1_to_string(std::string_view bytes) {
   out.reserve(bytes.size() + bytes.size() / 8);
   for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
   return out;
+}
+
+namespace {
+
+// Where `s` must be cut to keep at most `max_chars` characters with "…" standing for the rest;
+// none when it fits whole.
+std::optional<std::size_t> bounded_cut(std::string_view s, std::size_t max_chars) noexcept {
+  if (s.size() <= max_chars) return std::nullopt;  // never more characters than bytes
+  std::size_t i = 0;
+  std::size_t before_last = 0;
+  for (std::size_t taken = 0; taken < max_chars; ++taken) {
+    if (i == s.size()) return std::nullopt;
+    before_last = i;
+    (void)next_code_point(s, i);
+  }
+  if (i == s.size()) return std::nullopt;
+  return before_last;
+}
+
+constexpr std::string_view cut_mark = "\u2026";
+
+}  // namespace
+
+std::string bounded_text(std::string_view s, std::size_t max_chars) {
+  const auto cut = bounded_cut(s, max_chars);
+  if (!cut) return std::string(s);
+  std::string out(s.substr(0, *cut));
+  out += cut_mark;
+  return out;
+}
+
+void bound_text(std::string& s, std::size_t max_chars) {
+  const auto cut = bounded_cut(s, max_chars);
+  if (!cut) return;
+  s.resize(*cut);
+  s += cut_mark;
+  s.shrink_to_fit();
 }
 
 std::string take_chars(std::string_view s, std::size_t n) {

@@ -76,6 +76,10 @@ constexpr std::string_view trim_ascii_space(std::string_view s) noexcept {
 
 // --- ASCII letter case -------------------------------------------------------------------
 
+constexpr bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 constexpr char ascii_upper(char c) noexcept {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -107,5 +111,16 @@ std::string latin1_to_string(std::string_view bytes);
 
 // The first `n` characters of `s` (the whole text when shorter); never cuts a character.
 std::string take_chars(std::string_view s, std::size_t n);
+
+// The most characters kept of a text that an answer of the service put into the program's
+// data: a warning kept as a card's note, a message in the activity log, the status line or a
+// card's image error. Real ones are a line or two; a hostile or broken answer can be any size.
+inline constexpr std::size_t stored_text_max_chars = 2000;
+
+// `s` when it has at most `max_chars` characters (`max_chars` at least 1); otherwise its first
+// `max_chars` - 1 characters and "…". Reads no further than the cut, so a huge text costs no
+// more than a short one.
+std::string bounded_text(std::string_view s, std::size_t max_chars);
+void bound_text(std::string& s, std::size_t max_chars);
 
 }  // namespace quiravel

@@ -47,7 +47,7 @@ void boxed_label(std::string_view shown, const TextLook& look, ImVec2 box) {
 // user asks again once the membership allows it.
 void draw_images_refused_notice(Locked& state) {
   if (!images_refused(*state)) return;
-  note_box("eQSL ha rifiutato le immagini delle cartoline a questo account: il download delle immagini è fermo e la "
+  note_box("eQSL ha rifiutato le immagini delle cartoline a questo account: lo scaricamento delle immagini è fermo e la "
            "coda è conservata.",
            palette::orange, palette::orange_fill);
   vertical_space(4.0f);
@@ -76,12 +76,8 @@ void draw_queue_row(std::size_t position, std::string_view key, QueueRowRequests
   ImGui::PushID(key.data(), key.data() + key.size());
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetContentRegionMaxAbs().x;
-  const QueueRowText text = queue_row_text(key);
-  boxed_label(std::to_string(position + 1), position_look, {26.0f, queue_row_height});
-  ImGui::SameLine(0.0f, 0.0f);
-  boxed_label(text.call, call_look, {94.0f, queue_row_height});
-  ImGui::SameLine(0.0f, 0.0f);
-  boxed_label(text.details, details_look, {std::max(right - ImGui::GetCursorScreenPos().x, 1.0f), queue_row_height});
+  // The links first, from the right edge: the date, band and mode get what they leave.
+  float links_left = right;
   {
     RightToLeftRow row({top_left.x, top_left.y}, right - 6.0f - top_left.x, queue_row_height);
     const std::string_view remove_text = tr("Togli");
@@ -91,7 +87,17 @@ void draw_queue_row(std::size_t position, std::string_view key, QueueRowRequests
       row.place(text_size(tr("In cima"), {FontFamily::Proportional, 13.5f}));
       if (link_button("In cima").clicked) requests.move_to_front = QueueRowRequest{position, std::string(key)};
     }
+    links_left = row.left();
   }
+  const QueueRowText text = queue_row_text(key);
+  boxed_label(std::to_string(position + 1), position_look, {26.0f, queue_row_height});
+  ImGui::SameLine(0.0f, 0.0f);
+  boxed_label(text.call, call_look, {94.0f, queue_row_height});
+  ImGui::SameLine(0.0f, 0.0f);
+  const float x = ImGui::GetCursorScreenPos().x;
+  const float room = links_left - ImGui::GetStyle().ItemSpacing.x - x;
+  boxed_label(fit_to_width(text.details, details_look, room), details_look,
+              {std::max(right - x, 1.0f), queue_row_height});
   ImGui::PopID();
 }
 

@@ -59,6 +59,15 @@ class FileDialogs {
   virtual DialogResult pick_folder(const FolderRequest& request) = 0;
 };
 
+// The extension a name typed without one gets in a save dialog: the first one of the request's
+// types that is not "*" ("adi"); empty when the request names none.
+std::string default_extension(const SaveFileRequest& request);
+
+// The chosen path of a save dialog that adds no extension itself, with "." and the default
+// extension added when the name has none. A file that already exists under the longer name
+// keeps the name as chosen: the dialog asked before replacing that name, not the longer one.
+std::filesystem::path with_default_extension(std::filesystem::path chosen, const SaveFileRequest& request);
+
 // The desktop's dialogs: the desktop portal's file chooser over D-Bus, else `zenity`, else
 // `kdialog`. With no display, or QUIRAVEL_HEADLESS set, every dialog is Unavailable.
 std::unique_ptr<FileDialogs> make_system_file_dialogs();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "util/expected.hpp"
 
@@ -40,6 +41,27 @@ using FileProducer = std::function<void(const PieceSink&)>;
 expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce);
 // The same with bytes made beforehand.
 expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// The first bytes of a file: all of it when it is shorter than `max_bytes`, else its first
+// `max_bytes` bytes (the rest is not read).
+expected<std::string, ReadFailure> read_file_start(const std::filesystem::path& path, std::size_t max_bytes);
+
+// What lies under a path. Only these calls (and the ones above) touch the file system, so on
+// Windows each takes the long form of its path and works past 260 characters whatever the
+// system's long-path setting.
+// Other: a device, a pipe, or something that cannot be looked at.
+enum class PathKind : std::uint8_t { Missing, File, Folder, Other };
+PathKind path_kind(const std::filesystem::path& path) noexcept;
+
+// Creates `folder` and every missing folder above it; an existing folder is no error.
+expected<void, std::error_code> create_folders(const std::filesystem::path& folder) noexcept;
+
+// Removes a file (not a folder); false when something is still there afterwards.
+bool remove_file(const std::filesystem::path& path) noexcept;
+
+// The names of the plain files in `folder` (not of its sub-folders); empty when the folder
+// cannot be read.
+std::vector<std::filesystem::path> files_in_folder(const std::filesystem::path& folder);
 
 // Moves `from` over `to`, replacing it, in one step, then flushes the folder (both folders when
 // they differ) so that a power cut can neither bring the old file back nor lose the new one.

@@ -1,5 +1,6 @@
 #include "platform/folders.hpp"
 
+#include "model/paths.hpp"
 #include "model/text.hpp"
 
 namespace quiravel {
@@ -7,7 +8,7 @@ namespace {
 
 std::optional<std::filesystem::path> absolute_or_none(const std::optional<std::string>& value) {
   if (!value || value->empty() || value->front() != '/') return std::nullopt;
-  return std::filesystem::path(*value);
+  return path_from_utf8(*value);
 }
 
 std::optional<std::filesystem::path> home_of(const FolderEnv& env) { return absolute_or_none(env.home); }
@@ -59,9 +60,9 @@ std::optional<std::filesystem::path> documents_folder(const FolderEnv& env, std:
     if (std::string_view(*value).substr(0, home_var.size()) == home_var && home) {
       std::string_view rest = std::string_view(*value).substr(home_var.size());
       while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-      named = rest.empty() ? *home : *home / rest;
+      named = rest.empty() ? *home : *home / path_from_utf8(rest);
     } else if (!value->empty() && value->front() == '/') {
-      named = std::filesystem::path(*value);
+      named = path_from_utf8(*value);
     }
     // A value naming the home folder itself switches the folder off; fall back then.
     if (named && !(home && named->lexically_normal() == home->lexically_normal())) return named;

@@ -11,8 +11,9 @@ class Opener {
  public:
   virtual ~Opener() = default;
   // Opens an absolute path with its default program. Returns false when the path is refused
-  // (relative, empty, or holding a NUL or a line break) or nothing could be started; callers
-  // may ignore the result.
+  // (relative, empty, or holding a NUL or a line break) or nothing could be started (on
+  // Windows, where the shell opens it on a thread of its own, when that thread could not
+  // start); callers may ignore the result.
   virtual bool open_path(const std::filesystem::path& path) = 0;
   // Opens an https address in the default browser. Returns false when the address is refused
   // (see `is_openable_web_address`) or nothing could be started.

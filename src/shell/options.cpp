@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "model/paths.hpp"
 #include "ui/language_choice.hpp"
 
 namespace quiravel {
@@ -44,7 +45,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     const bool has_value = i + 1 < args.size();
     const std::string_view value = has_value ? args[i + 1] : std::string_view{};
     if (opt == "--dati") {
-      out.data_dir = has_value ? std::optional<std::filesystem::path>(value) : std::nullopt;
+      out.data_dir = has_value ? std::optional(path_from_utf8(value)) : std::nullopt;
     } else if (opt == "--lingua") {
       out.language = has_value ? parse_language_code(value) : Language::None;
     } else if (opt == "--pagina") {
@@ -52,10 +53,10 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     } else if (opt == "--misura") {
       out.size = has_value ? parse_window_size(value) : std::nullopt;
     } else if (opt == "--screenshot") {
-      out.screenshot = has_value ? std::optional<std::filesystem::path>(value) : std::nullopt;
+      out.screenshot = has_value ? std::optional(path_from_utf8(value)) : std::nullopt;
     } else if (opt == "--salva-icona") {
       if (!has_value) continue;  // nothing to write to: the option does nothing
-      out.icon_file = std::filesystem::path(value);
+      out.icon_file = path_from_utf8(value);
       return out;
     } else {
       continue;  // not an option: skipped

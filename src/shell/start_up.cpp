@@ -10,6 +10,7 @@
 #include "demo/demo.hpp"
 #include "jobs/worker.hpp"
 #include "logo/logo.hpp"
+#include "platform/command_line.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
@@ -82,7 +83,8 @@ expected<std::unique_ptr<WindowClient>, std::string> create_app(const ShellConte
 
 int run_main(int argc, char** argv) {
   install_termination_handlers();
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  const std::vector<std::string> arguments = program_arguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   const CommandLine command_line = parse_command_line(args);
   if (command_line.icon_file) return write_file_synced(*command_line.icon_file, build_icon_file()) ? 0 : 1;
 
@@ -96,8 +98,7 @@ int run_main(int argc, char** argv) {
 
   InstanceLock lock;
   if (!options.screenshot_mode) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.data_dir, ec);  // a failure shows up later, if at all
+    (void)create_folders(options.data_dir);  // a failure shows up later, if at all
     lock = InstanceLock::take(options.data_dir / "aperto.lock");
     if (lock.state() == LockState::HeldByAnother) {
       show_message_box(tr("Il programma è già aperto. Cerca la sua finestra nella barra delle applicazioni."));

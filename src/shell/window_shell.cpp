@@ -11,6 +11,8 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -18,8 +20,12 @@
 #include <utility>
 
 #include "platform/process_exit.hpp"
+#include "platform/session_end.hpp"
 #include "platform/termination.hpp"
+#include "shell/content_scale.hpp"
+#include "shell/native_window.hpp"
 #include "widgets/key_events.hpp"
+#include "widgets/theme.hpp"
 
 namespace quiravel {
 namespace {
@@ -84,6 +90,48 @@ class GlTextures final : public TextureFactory {
   }
 };
 
+// The font atlas on the GPU as one channel that reads as white with the glyphs' coverage as
+// alpha, as the OpenGL backend's RGBA texture does, in a quarter of its memory. Replaces the
+// backend's own texture (made with its device objects in the first frame) and any earlier one.
+class FontTexture {
+ public:
+  void replace() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (id_ == 0) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+    } else {
+      glDeleteTextures(1, &id_);
+      id_ = 0;
+    }
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &id_);
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint white_with_alpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id_)));
+    io.Fonts->ClearTexData();  // the GPU has it: no copy stays in memory
+  }
+  bool made() const noexcept { return id_ != 0; }
+  void destroy() {
+    if (id_ != 0) glDeleteTextures(1, &id_);
+    id_ = 0;
+  }
+
+ private:
+  GLuint id_ = 0;
+};
+
 // The back buffer of the frame just drawn, top row first. Read after rendering and before the
 // swap, while the picture is certainly still there.
 RgbaImage read_back_buffer(int width, int height) {
@@ -106,6 +154,7 @@ RgbaImage read_back_buffer(int width, int height) {
 // What the window's callbacks noted since the last frame.
 struct InputNotes {
   bool input = false;  // any input event: the frame after it draws once more so ImGui settles
+  bool scale_changed = false;  // the window moved to a monitor of another scale, or it changed
 };
 
 InputNotes& notes_of(GLFWwindow* window) { return *static_cast<InputNotes*>(glfwGetWindowUserPointer(window)); }
@@ -122,6 +171,10 @@ void install_input_callbacks(GLFWwindow* window) {
   glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { notes_of(w).input = true; });
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { notes_of(w).input = true; });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { notes_of(w).input = true; });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) {
+    notes_of(w).input = true;
+    notes_of(w).scale_changed = true;
+  });
 }
 
 // Full screen on the window's monitor and back to the size and place it had.
@@ -177,13 +230,19 @@ class Shell {
       glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
       glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     }
-    const auto px = [](float v) { return static_cast<int>(v + 0.5F); };
+    // Sizes are in points: GLFW opens the window at that many points of the monitor it opens
+    // on, and resizes it when it moves to a monitor of another scale (Windows). A forced scale
+    // (test runs) does the same by hand.
+    forced_scale_ = forced_content_scale();
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, forced_scale_ ? GLFW_FALSE : GLFW_TRUE);
+    const float opening_scale = forced_scale_.value_or(1.0F);
+    const auto px = [opening_scale](float v) { return static_cast<int>(v * opening_scale + 0.5F); };
     window_ = glfwCreateWindow(px(description_.size.width), px(description_.size.height), description_.title.c_str(),
                                nullptr, nullptr);
     if (!window_) return unexpected(glfw_error_text());
     glfwSetWindowUserPointer(window_, &notes_);
-    glfwSetWindowSizeLimits(window_, px(description_.min_size.width), px(description_.min_size.height),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    scale_ = read_scale();
+    limit_size();
     if (!description_.icon.pixels.empty()) {
       GLFWimage icon{static_cast<int>(description_.icon.width), static_cast<int>(description_.icon.height),
                      description_.icon.pixels.data()};
@@ -195,6 +254,7 @@ class Shell {
     IMGUI_CHECKVERSION();
     imgui_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.DisplayFramebufferScale = {scale_, scale_};  // the fonts are baked for it
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -227,6 +287,10 @@ class Shell {
         continue;  // a spurious wake-up or the signal poll: nothing to draw yet
       }
       const bool had_input = std::exchange(notes_.input, false);
+      if (std::exchange(notes_.scale_changed, false) && !forced_scale_) {
+        scale_ = read_scale();
+        limit_size();
+      }
       settle = had_input ? 2 : std::max(settle - 1, 0);
 
       WindowCommands commands = frame(client, services, picture);
@@ -241,8 +305,14 @@ class Shell {
     }
   }
 
+  // Log-off and shut-down reach the window, not this loop (Windows): `save` runs then.
+  void watch_session_end(std::function<void()> save) {
+    quiravel::watch_session_end(native_window(window_), std::move(save));
+  }
+
   void shut_down() {
     waker_->kill();
+    if (gl_backend_) font_texture_.destroy();
     if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
     if (imgui_) ImGui::DestroyContext(imgui_);
@@ -256,9 +326,51 @@ class Shell {
  private:
   bool woken_by_request() { return waker_->take_request(); }
 
+  float read_scale() const {
+    if (forced_scale_) return *forced_scale_;
+    float x = 1.0F;
+    float y = 1.0F;
+    glfwGetWindowContentScale(window_, &x, &y);
+    return usable_content_scale(x);
+  }
+
+  // The smallest window, in points.
+  void limit_size() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    glfwGetFramebufferSize(window_, &pw, &ph);
+    const PointSpace space = point_space(w, h, pw, ph, scale_);
+    const auto units = [](float points, float per_unit) { return static_cast<int>(points / per_unit + 0.5F); };
+    glfwSetWindowSizeLimits(window_, units(description_.min_size.width, space.points_per_unit_x),
+                            units(description_.min_size.height, space.points_per_unit_y), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+  }
+
+  // Frames lay out in points: the backend's display size and pointer, which it gives in screen
+  // units, are turned into points, and the renderer draws each point at the scale's pixels.
+  void to_points() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    glfwGetFramebufferSize(window_, &pw, &ph);
+    const PointSpace space = point_space(w, h, pw, ph, scale_);
+    ImGuiIO& io = ImGui::GetIO();
+    if (space.width <= 0) return;  // minimised: ImGui draws nothing anyway
+    io.DisplaySize = {space.width, space.height};
+    io.DisplayFramebufferScale = {scale_, scale_};
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
+      io.MousePos = {io.MousePos.x * space.points_per_unit_x, io.MousePos.y * space.points_per_unit_y};
+    }
+  }
+
   WindowCommands frame(WindowClient& client, const ShellServices& services, std::optional<RgbaImage>& picture) {
+    // Between two frames: the fonts follow the scale and take in the letters the last frame
+    // showed for the first time; the GPU gets the new atlas.
+    ImGui::GetIO().DisplayFramebufferScale = {scale_, scale_};
+    const bool baked = refresh_program_fonts();
     ImGui_ImplOpenGL3_NewFrame();
+    if (baked || !font_texture_.made()) font_texture_.replace();
     ImGui_ImplGlfw_NewFrame();
+    to_points();
     ImGui::NewFrame();
     FrameContext ctx{services.clocks, services.dialogs, services.opener, textures_, std::move(picture),
                      full_screen_.active(), {}};
@@ -271,7 +383,9 @@ class Shell {
       std::fprintf(stderr, "Quiravel: %s\n", e.what());
       ImGui::ErrorCheckEndFrameRecover(nullptr);
     }
+    if (program_fonts_due()) ctx.commands.repaint_within(0.0);  // the letters drawn as marks, right
     ImGui::Render();
+    snap_glyphs_to_pixels(*ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window_, &width, &height);
@@ -289,6 +403,9 @@ class Shell {
   InputNotes notes_;
   GlTextures textures_;
   FullScreen full_screen_;
+  std::optional<float> forced_scale_;
+  float scale_ = 1.0F;
+  FontTexture font_texture_;
   GLFWwindow* window_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
   bool glfw_ = false;
@@ -307,6 +424,7 @@ expected<void, std::string> run_window(const WindowDescription& description, con
   ShellContext context{[waker] { waker->wake(); }};
   auto client = create(context);
   if (!client) return unexpected(std::move(client.error()));
+  shell.watch_session_end([&c = **client] { c.final_save(); });
   shell.run(**client, services);
   (*client)->on_exit();
   shell.shut_down();

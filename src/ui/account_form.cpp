@@ -10,6 +10,7 @@
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 #include "ui/app.hpp"
+#include "ui/language_choice.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"
@@ -37,7 +38,7 @@ void save_form(App& app, Locked& state) {
   const bool remember = state->settings.remember;
   if (state->demo_mode) {
     // Refused only while a job runs; the form stays open to be saved once it has ended.
-    if (!reload_from_disk(state)) return;
+    if (!leave_sample_data(state)) return;
     state->settings.remember = remember;
   }
   Account account{normalized_call(form.call), std::string(trim_unicode_space(form.nick))};

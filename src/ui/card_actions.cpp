@@ -1,13 +1,14 @@
 #include "ui/card_actions.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
 #include "model/groups.hpp"
 #include "model/key_probe.hpp"
+#include "model/paths.hpp"
+#include "platform/files.hpp"
 #include "ui/app.hpp"
 #include "ui/detail_image.hpp"
 
@@ -217,7 +218,7 @@ DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetchi
   if (!card.image && !queued && !fetching) plan.fetch = card.image_error ? "Riprova immagine" : "Scarica immagine";
   plan.view_large = card.image.has_value();
   plan.open_folder = image_shown && card.image && *card.image != sample_image_marker &&
-                     std::filesystem::path(*card.image).has_parent_path();
+                     path_from_utf8(*card.image).has_parent_path();
   const bool open_question = card.confirm == Status::Unconfirmed && !card.sent_at;
   if (open_question) plan.ignore = card.ignored ? "Non ignorare" : "Ignora";
   plan.reject_link = open_question;
@@ -271,20 +272,16 @@ void fetch_card_image_again(Locked& state, std::size_t position) {
 }
 
 std::optional<std::filesystem::path> openable_card_image(std::string_view image) {
-  const std::filesystem::path path(image);
-  std::error_code ec;
-  if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  char head[8] = {};
-  in.read(head, sizeof head);
-  if (!is_card_image_content(std::string_view(head, static_cast<std::size_t>(in.gcount())))) return std::nullopt;
+  const std::filesystem::path path = path_from_utf8(image);
+  if (!path.is_absolute() || path_kind(path) != PathKind::File) return std::nullopt;
+  const auto head = read_file_start(path, 8);
+  if (!head || !is_card_image_content(*head)) return std::nullopt;
   return path;
 }
 
 std::optional<std::filesystem::path> openable_card_folder(std::string_view image) {
-  const std::filesystem::path path(image);
-  std::error_code ec;
-  if (!path.is_absolute() || !path.has_parent_path() || !std::filesystem::is_directory(path.parent_path(), ec)) {
+  const std::filesystem::path path = path_from_utf8(image);
+  if (!path.is_absolute() || !path.has_parent_path() || path_kind(path.parent_path()) != PathKind::Folder) {
     return std::nullopt;
   }
   return path.parent_path();

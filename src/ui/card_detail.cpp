@@ -43,6 +43,16 @@ struct DetailInputs {
   bool image_shown = false;
 };
 
+// The card as the panel draws it: a copy, with the texts that answers of the service wrote no
+// longer than they are drawn, so that a huge note in an old or hostile archive is not copied
+// in every frame.
+Card card_for_drawing(const Card& c) {
+  std::optional<std::string> image_error;
+  if (c.image_error) image_error = drawable_text(*c.image_error);
+  return Card{c.qso,     c.swl,    c.ag,        c.received,  c.confirm,    c.ignored,
+              c.sent_at, drawable_text(c.note), c.image, std::move(image_error), c.alt_mode};
+}
+
 void draw_preview(float width, const Qso& qso, std::string_view caption) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 size{width, std::max(0.62f * width, 198.0f)};
@@ -274,7 +284,7 @@ void show_card_detail_panel(App& app, Locked& state, std::size_t card, const std
   if (card >= cards.size()) return;
   DetailInputs in;
   in.position = card;
-  in.card = cards[card];
+  in.card = card_for_drawing(cards[card]);
   in.key = qso_match_key(in.card.qso);
   in.log_match = log_match_at(log_matches, card);
   in.swl_match = swl_match_at(swl_matches, card);

@@ -11,6 +11,7 @@
 #include "ui/settings_page.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
+#include "widgets/registry.hpp"
 #include "widgets/text.hpp"
 #include "widgets/theme.hpp"
 #include "widgets/widgets.hpp"
@@ -46,6 +47,13 @@ void draw_step_marker(int step, bool done, bool current) {
   paint_text_centred(painter, c, std::to_string(step + 1), {FontFamily::Num, 14.0f, colour});
 }
 
+// A step's button under its texts; under the marker too when the text block is narrower than
+// the button, so that a narrow column still shows it whole.
+Response step_button(bool enabled, std::string_view shown, float column_left) {
+  if (primary_button_size(shown).x > ImGui::GetContentRegionAvail().x) ImGui::SetCursorPosX(column_left);
+  return primary_button(enabled, shown);
+}
+
 void draw_step(int step, const StartSteps& steps, App& app, CoreState& state, Instant now) {
   static constexpr std::string_view titles[] = {"Collega l'account eQSL", "Scarica l'elenco delle eQSL",
                                                 "Porta qui il tuo log"};
@@ -53,28 +61,38 @@ void draw_step(int step, const StartSteps& steps, App& app, CoreState& state, In
                                                    "Per capire quali eQSL sono giuste"};
   const bool done = steps.done[static_cast<std::size_t>(step)];
   const bool current = steps.current == step;
+  const float column_left = ImGui::GetCursorPosX();
   draw_step_marker(step, done, current);
   ImGui::SameLine();
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2.0f});
-  label(tr(titles[step]), {FontFamily::Semi, 14.0f, done ? palette::muted : palette::text});
-  muted_label(subtitles[step], 12.5f);
+  // The texts wrap inside the column; the box grows with them.
+  const std::string name = "passo-" + std::to_string(step);
+  const auto text = [&](std::string_view italian, const TextLook& look) {
+    wrapped_label(tr(italian), look);
+    record_last_item(WidgetKind::Other, tr(italian), name);
+  };
+  text(titles[step], {FontFamily::Semi, 14.0f, done ? palette::muted : palette::text});
+  text(subtitles[step], {FontFamily::Proportional, 12.5f, palette::muted});
   if (current && !done) {
     const bool cards_empty = state.account_data->cards.empty();
     switch (step) {
       case 0:
-        if (!(cards_empty && !has_active_account(state)) && primary_button(true, tr("Apri impostazioni")).clicked) {
+        if (!(cards_empty && !has_active_account(state)) &&
+            step_button(true, tr("Apri impostazioni"), column_left).clicked) {
           app.go_to_page(Page::SettingsPage);
         }
-        if (!has_active_account(state)) label(tr("Compila il riquadro qui sotto"), {FontFamily::Proportional, 12.5f, palette::accent});
+        if (!has_active_account(state)) {
+          text("Compila il riquadro qui sotto", {FontFamily::Proportional, 12.5f, palette::accent});
+        }
         break;
       case 1:
-        if (primary_button(has_credentials(state) && sync_free(state, now), tr("Scarica l'elenco")).clicked) {
+        if (step_button(has_credentials(state) && sync_free(state, now), tr("Scarica l'elenco"), column_left).clicked) {
           state.inbox_request = InboxRequest::Incremental;
         }
         break;
       default:
-        if (primary_button(true, tr("Importa il log")).clicked) app.go_to_page(Page::LogPage);
+        if (step_button(true, tr("Importa il log"), column_left).clicked) app.go_to_page(Page::LogPage);
         break;
     }
   }

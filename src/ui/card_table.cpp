@@ -21,6 +21,10 @@ namespace {
 
 constexpr TextLook figures{FontFamily::Num, 14.0f, palette::text};
 
+void centre_in_header(float height) {
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (table_header_height - height) * 0.5f));
+}
+
 // "%d/%m/%y" of a received date.
 std::string short_date(const Date& d) {
   std::string out;
@@ -59,7 +63,7 @@ void select_all_header(App& app, const CardList& cards) {
 }  // namespace
 
 void centre_in_row(float height) {
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (table_row_height - height) * 0.5f));
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (table_row_step() - height) * 0.5f));
 }
 
 void text_cell(std::string_view shown, const TextLook& look) {
@@ -82,7 +86,7 @@ void qso_cells(const Qso& qso, bool long_date) {
 }
 
 bool select_all_box(bool& all, std::string_view italian_name) {
-  centre_in_row(26.0f - (table_row_height - table_header_height));
+  centre_in_header(26.0f);
   const Response r = checkbox(all, "", italian_name);
   hover_text(r, italian_name);
   return r.changed;
@@ -112,7 +116,7 @@ void for_rows_in_view(std::size_t count, const std::function<void(std::size_t)>&
   clipper.Begin(static_cast<int>(count), table_row_step());
   while (clipper.Step()) {
     for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-      ImGui::TableNextRow(0, table_row_height);
+      ImGui::TableNextRow(0, table_row_step());
       ImGui::TableNextColumn();
       row(static_cast<std::size_t>(r));
     }
@@ -127,8 +131,10 @@ void call_cell(std::string_view call) {
 
 void row_select_and_tick(App& app, const std::string& key, std::string_view label_shown, bool is_selected) {
   // The whole row is one selectable behind its cells; the tick box above it takes its own
-  // clicks, so ticking never selects.
+  // clicks, so ticking never selects. The selectable reaches half the item spacing above and
+  // below itself, so placed half a spacing down its band fills exactly its own row.
   const ImVec2 cell = ImGui::GetCursorPos();
+  ImGui::SetCursorPosY(cell.y + (table_row_step() - table_row_height) * 0.5f);
   if (ImGui::Selectable("##riga", is_selected, ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap,
                         {0.0f, table_row_height})) {
     app.selected = key;
@@ -147,7 +153,7 @@ void row_select_and_tick(App& app, const std::string& key, std::string_view labe
   }
 }
 
-float table_row_step() { return table_row_height + ImGui::GetStyle().CellPadding.y * 2.0f; }
+float table_row_step() { return table_row_height + ImGui::GetStyle().ItemSpacing.y; }
 
 void scroll_row_into_view(std::size_t row) {
   // Just enough to bring the row into view below the frozen header.
@@ -192,7 +198,7 @@ void sortable_header(std::string_view italian_label, std::uint64_t column, SortS
   const bool current = sort.column == column;
   const TextLook look{FontFamily::Semi, 12.5f, current ? palette::text : palette::muted};
   const ImVec2 t = text_size(shown, look);
-  centre_in_row(t.y - (table_row_height - table_header_height));
+  centre_in_header(t.y);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::PushID(static_cast<int>(column));
   const bool clicked = ImGui::InvisibleButton("##ordina", {t.x + (current ? 16.0f : 0.0f), t.y});

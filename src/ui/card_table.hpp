@@ -33,8 +33,9 @@ struct ImageCell {
 };
 ImageCell image_cell(const Card& card, bool fetching, bool queued) noexcept;
 
-// The pieces the card tables and the log table share. Rows are `table_row_height` high and
-// the header row `table_header_height`; a cell's content is centred in its row.
+// The pieces the card tables and the log table share. Rows are `table_row_height` high with
+// the theme's vertical item spacing between them (`table_row_step` apart), the header row is
+// `table_header_height` high; a cell's content is centred in its row.
 inline constexpr float table_row_height = 34.0f;
 inline constexpr float table_header_height = 30.0f;
 // The table `id` with `columns` columns filling the available space, its header row frozen;

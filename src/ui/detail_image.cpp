@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/paths.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel {
@@ -64,7 +65,7 @@ std::shared_ptr<DetailImageJob> start_decode(std::string path, const DetailImage
   std::thread([job, path = std::move(path), limits] {
     std::optional<RgbaImage> pixels;
     try {
-      pixels = load_detail_pixels(path, limits);
+      pixels = load_detail_pixels(path_from_utf8(path), limits);
     } catch (const std::exception&) {
       pixels.reset();  // out of memory: the image counts as failed
     }

@@ -48,8 +48,7 @@ constexpr std::optional<CardPage> card_page_for(Page page) noexcept {
 // The picture as an opaque PNG next to the path given; false when it cannot be written.
 bool write_screenshot(const std::filesystem::path& path, RgbaImage picture) {
   for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path()) (void)create_folders(path.parent_path());
   const auto png = encode_png_rgba(picture.pixels, picture.width, picture.height);
   return png && write_file_synced(path, *png).has_value();
 }

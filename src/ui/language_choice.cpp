@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/accounts.hpp"
 #include "model/text.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
@@ -62,6 +63,24 @@ Language choose_language(std::string_view settings_language, const LanguageSourc
 
 Language choose_language(std::string_view settings_language) {
   return choose_language(settings_language, LanguageSources{program_file(), [] { return system_language(); }});
+}
+
+Language automatic_language() {
+  static const Language automatic = choose_language("");
+  return automatic;
+}
+
+Language language_for_setting(std::string_view settings_language) {
+  const Language lang = parse_language_code(settings_language);
+  return lang != Language::None ? lang : automatic_language();
+}
+
+bool leave_sample_data(Locked& state) {
+  const std::string sample_language = state->settings.language;
+  if (!reload_from_disk(state)) return false;
+  // The same setting keeps the language in force, which may be the command line's.
+  if (state->settings.language != sample_language) set_language(language_for_setting(state->settings.language));
+  return true;
 }
 
 }  // namespace quiravel

@@ -31,4 +31,18 @@ Language choose_language(std::string_view settings_language, const LanguageSourc
 // The same with this process's program file and the user's system language.
 Language choose_language(std::string_view settings_language);
 
+// The language that the settings' code puts in force when the user chooses it: the code when
+// known, else the automatic choice (lingua.ini, else the system's language), read once, as
+// neither changes while the program runs.
+Language language_for_setting(std::string_view settings_language);
+Language automatic_language();
+
+class Locked;
+
+// Leaves the sample data for the data on disk (`reload_from_disk`), and puts the language of
+// the settings read back in force when the sample data had another: a language chosen among
+// them is dropped with the other settings, from the window as from the settings' box. False,
+// with nothing changed, while a job runs.
+bool leave_sample_data(Locked& state);
+
 }  // namespace quiravel

@@ -12,6 +12,7 @@
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 #include "pages/pace_panel.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "ui/account_form.hpp"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr std::string_view program_version = "1.0.0";
 
-// The language the automatic choice gives: read once, as lingua.ini and the system's language
-// do not change while the program runs.
-Language automatic_language() {
-  static const Language automatic = choose_language("");
-  return automatic;
-}
-
 void draw_account_section(App& app, Locked& state) {
   if (state->login_failed) {
     wrapped_label(tr("eQSL non ha accettato i dati. Correggili e salva per riprovare."),
@@ -50,8 +44,8 @@ void draw_images_folder_row(const std::filesystem::path& folder, App& app, Opene
   if (button(tr("Cambia…")).clicked) app.pending_file_action = PendingFileAction{ChooseImagesFolder{}};
   ImGui::SameLine();
   if (button(tr("Apri")).clicked) {
+    (void)create_folders(folder);  // a folder that cannot be made is opened anyway
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);  // a folder that cannot be made is opened anyway
     (void)opener.open_path(std::filesystem::absolute(folder, ec));
   }
 }
@@ -158,7 +152,7 @@ void draw_sample_data_section(App& app, Locked& state, Instant now) {
   bool clicked = false;
   if (state->demo_mode) {
     label(tr("Stai usando dati inventati."));
-    if (data_change_button("Torna ai miei dati", idle) && reload_from_disk(state)) {
+    if (data_change_button("Torna ai miei dati", idle) && leave_sample_data(state)) {
       app.account_form.reset();
       clicked = true;
     }
@@ -180,7 +174,7 @@ void draw_language_section(Locked& state) {
   });
   if (copy != state->settings.language) {
     state->settings.language = copy;
-    set_language(copy.empty() ? automatic : choose_language(copy));
+    set_language(language_for_setting(copy));
     state->settings_dirty = true;
     ++state->data_version;
   }

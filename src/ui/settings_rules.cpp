@@ -1,6 +1,8 @@
 #include "ui/settings_rules.hpp"
 
+#include "model/paths.hpp"
 #include "pages/pace_widgets.hpp"
+#include "platform/files.hpp"
 #include "ui/language_choice.hpp"
 
 namespace quiravel {
@@ -61,11 +63,8 @@ std::optional<std::filesystem::path> find_manual(const std::optional<std::filesy
   if (!program_file || !program_file->has_parent_path()) return std::nullopt;
   const std::filesystem::path folder = program_file->parent_path();
   for (const char* extension : {".pdf", ".html"}) {
-    std::filesystem::path candidate = folder / manual_base_name(language);
-    candidate += extension;
-    std::error_code ec;
-    (void)std::filesystem::status(candidate, ec);
-    if (!ec && std::filesystem::exists(candidate, ec)) return candidate;
+    std::filesystem::path candidate = folder / path_from_utf8(std::string(manual_base_name(language)) + extension);
+    if (path_kind(candidate) == PathKind::File) return candidate;
   }
   return std::nullopt;
 }

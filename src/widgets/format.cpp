@@ -100,4 +100,20 @@ std::string cut_chars(std::string_view s, std::size_t max_chars) {
   return out;
 }
 
+std::string keep_numbers_with_next_word(std::string_view shown) {
+  std::string out;
+  out.reserve(shown.size() + 8);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const char c = shown[i];
+    const bool after_figure = i > 0 && shown[i - 1] >= '0' && shown[i - 1] <= '9';
+    const bool before_word = i + 1 < shown.size() && shown[i + 1] != ' ' && shown[i + 1] != '\n';
+    if (c == ' ' && after_figure && before_word) {
+      out += "\u00A0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace quiravel

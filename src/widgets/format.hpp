@@ -32,4 +32,9 @@ std::string cut_chars(std::string_view s, std::size_t max_chars);
 // The largest prefix of `s` that ends on a character boundary and is at most `max_bytes` long.
 std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) noexcept;
 
+// `shown` made ready for wrapping: a space right after a figure and before a word becomes a
+// no-break space (U+00A0), so a line never ends on a number whose unit or counted word starts
+// the next one ("3 h.", "41 min.", "12 QSO").
+std::string keep_numbers_with_next_word(std::string_view shown);
+
 }  // namespace quiravel

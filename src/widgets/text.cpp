@@ -15,21 +15,42 @@ namespace {
 const char* begin_of(std::string_view s) { return s.data(); }
 const char* end_of(std::string_view s) { return s.data() + s.size(); }
 
+// `shown`, or its cut form kept in `cut` when it is too long to draw.
+std::string_view drawable(std::string_view shown, std::string& cut) {
+  if (shown.size() <= max_drawn_chars) return shown;  // never more characters than bytes
+  cut = bounded_text(shown, max_drawn_chars);
+  return cut;
+}
+
 }  // namespace
 
-ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width) {
+std::string drawable_text(std::string_view shown) {
+  std::string cut;
+  return std::string(drawable(shown, cut));
+}
+
+ImVec2 text_size(std::string_view whole, const TextLook& look, float wrap_width) {
+  std::string cut;
+  std::string_view shown = drawable(whole, cut);
   if (shown.empty()) return {0.0f, look.size};
-  ImFont* font = font_for(look.family, look.size);
+  std::string kept;  // measured as paint_text draws it
+  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   ImVec2 size = font->CalcTextSizeA(look.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, begin_of(shown),
                                     end_of(shown));
   size.x = std::floor(size.x + 0.99999f);  // as ImGui rounds its own text sizes
   return size;
 }
 
-void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view shown, const TextLook& look, float wrap_width) {
+void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view whole, const TextLook& look, float wrap_width) {
+  std::string cut;
+  std::string_view shown = drawable(whole, cut);
   if (shown.empty()) return;
-  painter.AddText(font_for(look.family, look.size), look.size, pos, ImGui::GetColorU32(look.colour), begin_of(shown),
-                  end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
+  // A wrapped line never ends on a number whose unit starts the next line.
+  std::string kept;
+  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
+  painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour),
+                  begin_of(shown), end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }
 
 void paint_text_centred(ImDrawList& painter, ImVec2 centre, std::string_view shown, const TextLook& look) {
@@ -58,9 +79,11 @@ ImVec2 wrapped_label(std::string_view shown, const TextLook& look, float wrap_wi
   return text_item(shown, look, wrap_width);
 }
 
-std::string fit_to_width(std::string_view shown, const TextLook& look, float max_width) {
+std::string fit_to_width(std::string_view whole, const TextLook& look, float max_width) {
+  std::string cut;
+  const std::string_view shown = drawable(whole, cut);
   if (text_size(shown, look).x <= max_width) return std::string(shown);
-  ImFont* font = font_for(look.family, look.size);
+  ImFont* font = font_for_text(look.family, look.size, shown);
   const float scale = look.size / font->FontSize;
   const float ellipsis_width = text_size(ellipsis, look).x;
   float width = 0.0f;

@@ -22,6 +22,16 @@ struct TextLook {
 
 inline constexpr TextLook muted_look{FontFamily::Proportional, 14.5f, palette::muted};
 
+// The most characters one text item draws. ImGui lays a text out as four vertices per
+// character, numbered with 16 bits, after reserving room for every byte at once: some 16,000
+// characters in one item, or a window holding a few such items, abort the frame, and a text of
+// a gigabyte overflows the reservation. The functions below draw and measure a longer text cut
+// with "…", so no stored text, from an old or hostile file, can abort a frame.
+inline constexpr std::size_t max_drawn_chars = 3000;
+
+// `shown` as the functions below draw it: whole, or its first characters and "…".
+std::string drawable_text(std::string_view shown);
+
 // Size of `shown` laid out in `look`, wrapped at `wrap_width` when it is positive.
 ImVec2 text_size(std::string_view shown, const TextLook& look, float wrap_width = 0.0f);
 

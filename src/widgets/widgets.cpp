@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "i18n/tr.hpp"
+#include "widgets/format.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/registry.hpp"
 #include "widgets/text.hpp"
@@ -148,10 +149,13 @@ const Response& hover_text(const Response& r, std::string_view italian) { return
 
 namespace {
 
-void tooltip(std::string_view shown) {
+void tooltip(std::string_view whole) {
+  const std::string shown = drawable_text(whole);
+  note_shown_text(shown);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  const std::string kept = keep_numbers_with_next_word(shown);
+  ImGui::TextUnformatted(kept.data(), kept.data() + kept.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
 }
@@ -358,23 +362,27 @@ void page_header(std::string_view italian_title, std::string_view italian_subtit
   const std::string_view title = tr(italian_title);
   const std::string_view subtitle = tr(italian_subtitle);
   constexpr float line_gap = 2.0f;
-  const float height = std::max(30.0f, text_size(title, title_look).y + line_gap + text_size(subtitle, muted_look).y);
+  // The right block is centred on the title and the subtitle's first line.
+  const float title_height = text_size(title, title_look).y;
+  const float one_line_height = std::max(30.0f, title_height + line_gap + text_size(subtitle, muted_look).y);
   // The right block first, so that the title block knows how much of the row is left to it.
   float title_width = width;
   if (right_block) {
-    RightToLeftRow row(top_left, width, height);
+    RightToLeftRow row(top_left, width, one_line_height);
     right_block(row, wide);
     title_width = row.left() - top_left.x - ImGui::GetStyle().ItemSpacing.x;
   }
+  title_width = std::max(title_width, 1.0f);
   ImGui::SetCursorScreenPos(top_left);
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, line_gap});
   fitted_label(title, title_look, title_width);
-  fitted_label(subtitle, muted_look, title_width);
+  // A subtitle too long for what the right block leaves wraps onto more lines: the row grows.
+  const float subtitle_height = wrapped_label(subtitle, muted_look, title_width).y;
   ImGui::PopStyleVar();
   ImGui::EndGroup();
   ImGui::SetCursorScreenPos(top_left);
-  ImGui::ItemSize({width, height});
+  ImGui::ItemSize({width, std::max(one_line_height, title_height + line_gap + subtitle_height)});
   vertical_space(6.0f);
 }
 
@@ -431,6 +439,7 @@ Response text_field(std::string_view id, std::string& value, const TextFieldOpti
   const bool changed = ImGui::InputTextWithHint(imgui_label.c_str(), hint.c_str(), &value, flags,
                                                 max_chars > 0 ? keep_max_chars : nullptr, &max_chars);
   ImGui::PopStyleVar();
+  if (!options.password) note_shown_text(value);  // typed or pasted letters join the atlas
   return finish_text_field(changed, hint, id);
 }
 
@@ -533,7 +542,8 @@ bool combo_entry_chosen = false;
 Response combo(std::string_view id, std::string_view preview_shown, float width,
                const std::function<void()>& entries) {
   const std::string imgui_label = "##" + std::string(id);
-  const std::string preview(preview_shown);
+  const std::string preview = drawable_text(preview_shown);
+  note_shown_text(preview);
   ImGui::SetNextItemWidth(width);
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const bool open = ImGui::BeginCombo(imgui_label.c_str(), preview.c_str());

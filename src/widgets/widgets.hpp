@@ -99,8 +99,8 @@ void section_frame(std::string_view italian_title, const std::function<void()>& 
 using HeaderRightBlock = std::function<void(RightToLeftRow& row, bool wide)>;
 
 // The header row of a page: tr(title) in the heading style over tr(subtitle) muted, 2 points
-// apart, at the left; `right_block` from the right edge; the row at least 30 high; then 6
-// points of space.
+// apart, at the left, the subtitle wrapped when the right block leaves it too little room;
+// `right_block` from the right edge; the row at least 30 high; then 6 points of space.
 void page_header(std::string_view italian_title, std::string_view italian_subtitle, const HeaderRightBlock& right_block);
 
 // The search box of the list toolbars, bound to `search`: hint tr("Cerca nominativo, banda…")

@@ -10,11 +10,12 @@
 #include "client/answers.hpp"
 #include "client/client_error.hpp"
 #include "client/secret.hpp"
+#include "model/text.hpp"
 
 namespace quiravel {
 namespace {
 
-constexpr const char* password = "p&s=w+r%d#\xC3\xBC \xC3\xA9";  // p&s=w+r%d#ü é
+constexpr const char* password = "p&s=w+r%d#/\xC3\xBC \xC3\xA9";  // p&s=w+r%d#/ü é
 
 std::string kind_of(const ClientError& e) { return std::to_string(static_cast<int>(e.kind)) + ":" + e.text; }
 
@@ -107,10 +108,12 @@ TEST(Answers, CardPage) {
       {"User is Regular member but must be at least Silver to download mass eQSLs.", nullptr, false,
        "7:User is Regular member but must be at least Silver to download mass eQSLs."},
       {"Error: Not Authorized to download mass eQSLs.", nullptr, false, "7:Error: Not Authorized to download mass eQSLs."},
-      // Neither an image nor an error: the service is slowing this client down.
+      // The overload notice without an image: the service is slowing this client down.
       {"Warning: Processor Overload - Throttling invoked", nullptr, false, "8:"},
-      {"<html>no picture</html>", nullptr, false, "8:"},
-      {"", nullptr, false, "8:"},
+      {"Throttling invoked <img src='single quotes'>", nullptr, false, "8:"},
+      // Neither an image nor an error nor the notice: told apart by the image job.
+      {"<html>no picture</html>", nullptr, false, "9:no picture"},
+      {"", nullptr, false, "9:pagina vuota"},
       {"<b>Error:</b> something odd", nullptr, false, "6:Error: something odd"},
       {"<img src='single quotes'>", nullptr, false, "6:pagina vuota"},
       {"<img src=\"never closed", nullptr, false, "6:"},  // the open tag swallows the rest
@@ -222,15 +225,21 @@ TEST(Answers, PasswordNeverLeavesThroughDetails) {
     const char* shown;  // what is left of the echo
   } forms[] = {
       {"as sent", pw, "***"},
-      {"white space folded", "p&s=w+r%d#\xC3\xBC \t \xC3\xA9", "***"},
-      {"HTML named", "p&amp;s=w+r%d#\xC3\xBC \xC3\xA9", "***"},
-      {"HTML decimal", "p&#38;s=w+r%d#\xC3\xBC&#32;\xC3\xA9", "***"},
-      {"HTML hexadecimal", "p&#x26;s&#x3D;w+r%d#&#xFC; &#x0000E9;", "***"},
-      {"percent, upper case", "p%26s%3Dw%2Br%25d%23%C3%BC%20%C3%A9", "***"},
-      {"percent, lower case", "p%26s%3dw%2br%25d%23%c3%bc%20%c3%a9", "***"},
-      {"form-encoded", "p%26s%3Dw%2Br%25d%23%C3%BC+%C3%A9", "***"},
-      {"base64", "cCZzPXcrciVkI8O8IMOp", "***"},
-      {"base64 of user:password", "Basic TjBDQUxMOnAmcz13K3IlZCPDvCDDqQ==", "Basic ***"},
+      {"white space folded", "p&s=w+r%d#/\xC3\xBC \t \xC3\xA9", "***"},
+      {"HTML named", "p&amp;s=w+r%d#/\xC3\xBC \xC3\xA9", "***"},
+      {"HTML named, Latin-1", "p&amp;s=w+r%d#/&uuml; &eacute;", "***"},
+      {"HTML named, Latin-1 without ;", "p&amp;s=w+r%d#/&uuml &eacute", "***"},
+      {"HTML decimal", "p&#38;s=w+r%d#&#47;\xC3\xBC&#32;\xC3\xA9", "***"},
+      {"HTML hexadecimal", "p&#x26;s&#x3D;w+r%d#/&#xFC; &#x0000E9;", "***"},
+      {"percent, upper case", "p%26s%3Dw%2Br%25d%23%2F%C3%BC%20%C3%A9", "***"},
+      {"percent, lower case", "p%26s%3dw%2br%25d%23%2f%c3%bc%20%c3%a9", "***"},
+      {"percent, twice", "p%2526s%253Dw%252Br%2525d%2523%252F%25C3%25BC%2520%25C3%25A9", "***"},
+      {"percent, three times", "p%252526s%25253Dw+r%d#/%2525C3%2525BC %25C3%A9", "***"},
+      {"form-encoded", "p%26s%3Dw%2Br%25d%23%2F%C3%BC+%C3%A9", "***"},
+      {"JSON", "p&s=w+r%d#\\/\\u00fc \\u00E9", "***"},
+      {"JSON, every byte", "\\u0070\\u0026s\\u003dw\\u002br\\u0025d\\u0023\\/\\u00FC\\u0020\\u00e9", "***"},
+      {"base64", "cCZzPXcrciVkIy/DvCDDqQ==", "***"},
+      {"base64 of user:password", "Basic TjBDQUxMOnAmcz13K3IlZCMvw7wgw6k=", "Basic ***"},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
@@ -256,10 +265,17 @@ TEST(Answers, PasswordNeverLeavesThroughDetails) {
     const auto report = read_upload_reply("Result: 1 out of 2<BR>Warning: call " + f.echo + " refused<BR>", pw);
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->warnings, std::vector<std::string>{"call " + shown + " refused"});
+    // A long warning is kept to the length of a stored text, hidden before it is cut.
+    const std::string before(stored_text_max_chars - 10, 'a');
+    const std::string after = " refused " + std::string(5000, 'b');
+    const auto long_report = read_upload_reply("Result: 0 out of 1<BR>Warning: " + before + " " + f.echo + after, pw);
+    ASSERT_TRUE(long_report.has_value());
+    EXPECT_EQ(long_report->warnings,
+              std::vector<std::string>{bounded_text(before + " " + shown + after, stored_text_max_chars)});
   }
   // Nothing else is hidden.
-  const std::string untouched = "Error: a&amp;b %41 YWJj 100% &#0; &bogus;";
-  EXPECT_EQ(read_card_page(untouched, pw).error().text, "Error: a&amp;b %41 YWJj 100% &#0; &bogus;");
+  const std::string untouched = "Error: a&amp;b %41 %2541 YWJj 100% &#0; &bogus; &Uuml; \\/ \\u0041 \\ud800";
+  EXPECT_EQ(read_card_page(untouched, pw).error().text, untouched);
   EXPECT_EQ(hide_secret("keep", "").text, "keep");
 }
 

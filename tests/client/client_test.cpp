@@ -219,8 +219,8 @@ std::string seen_by_user(const expected<CardImage, ClientError>& got) {
 TEST_F(ClientTest, CardAnswers) {
   const std::string login_refused = "eQSL non ha accettato nominativo o password. Controllali in Impostazioni.";
   const std::string membership =
-      "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Il download delle immagini "
-      "resta fermo finché non lo riprendi; la coda è conservata.";
+      "eQSL non permette a questo account di scaricare le immagini delle cartoline: {} Lo scaricamento delle "
+      "immagini resta fermo finché non premi Riprova nella pagina Scarica immagini; la coda è conservata.";
   const auto refused_because = [&](std::string_view why) {
     std::string out = membership;
     out.replace(out.find("{}"), 2, why);
@@ -381,6 +381,22 @@ TEST_F(ClientTest, Faults) {
     EXPECT_EQ(outcome.find("p&s"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_TRUE(fake.requests_to(fake::foreign_host).empty());
+  }
+}
+
+// A request that gets no answer: sent once more only when it went out on a connection that
+// had carried an answer, whatever its method.
+TEST_F(ClientTest, ARequestWithoutAnswerOnAKeptConnectionIsSentOnceMore) {
+  for (const auto& r : fake::dropped_cases()) {
+    SCOPED_TRACE(r.name);
+    const auto fresh = client_with([](ClientOptions&) {});
+    fake.clear_requests();
+    fake.clear_faults();
+    for (const Fault& f : r.faults) fake.push_fault(f);
+    EXPECT_EQ(fake::run_fault_op(*fresh, r.op, who, 6), r.expected);
+    std::size_t sent = 0;
+    for (const auto& q : fake.requests()) sent += q.path.find(r.path) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(sent, r.sent);
   }
 }
 

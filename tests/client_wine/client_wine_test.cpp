@@ -175,5 +175,20 @@ TEST(WinHttpClient, Faults) {
   }
 }
 
+// A request that gets no answer, as libcurl meets it on Linux: sent once more only when it went
+// out on a connection that had carried an answer (the server's keep-alive ran out just then).
+TEST(WinHttpClient, ARequestWithoutAnswerOnAKeptConnectionIsSentOnceMore) {
+  const Credentials who{"N0CALL", "segreta", ""};
+  for (const auto& r : fake::dropped_cases()) {
+    SCOPED_TRACE(r.name);
+    auto made = new_client(default_client_options());  // no connection yet
+    ASSERT_TRUE(made.has_value()) << made.error();
+    ASSERT_EQ(control("/clear"), "ok\n");
+    for (const auto& f : r.faults) ASSERT_EQ(control("/fault?" + form_encode(fake::fault_fields(f))), "ok\n");
+    EXPECT_EQ(fake::run_fault_op(**made, r.op, who, 12), r.expected);
+    EXPECT_EQ(control("/requests?host=www.eqsl.cc&path=" + r.path), std::to_string(r.sent) + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace quiravel

@@ -7,6 +7,7 @@
 
 #include "core/activity.hpp"
 #include "model/keys.hpp"
+#include "model/text.hpp"
 #include "platform/files.hpp"
 
 namespace quiravel::testing {
@@ -269,8 +270,8 @@ TEST_F(CardJobs, ImageOutcomes) {
       // further image is asked for.
       {"membership_refused", unexpected(ClientError{ClientErrorKind::MembershipRefused, "Not Authorized."}), cw, false, 2,
        Queue::Front, 2, std::nullopt, std::nullopt, false,
-       "eQSL non permette a questo account di scaricare le immagini delle cartoline: Not Authorized. Il download delle "
-       "immagini resta fermo finché non lo riprendi; la coda è conservata.",
+       "eQSL non permette a questo account di scaricare le immagini delle cartoline: Not Authorized. Lo scaricamento "
+       "delle immagini resta fermo finché non premi Riprova nella pagina Scarica immagini; la coda è conservata.",
        false},
       // The overload notice without an image: the pause and the slower pace, the card kept.
       {"overload_without_image", unexpected(ClientError{ClientErrorKind::Overloaded, {}}), cw, false, 2, Queue::Front, 2,
@@ -324,6 +325,80 @@ TEST_F(CardJobs, ImageOutcomes) {
       EXPECT_TRUE(fs::exists(*c.image));
     }
   }
+}
+
+// The overload notice keeps a card first in the queue as often as it comes; a page with neither
+// an image, nor an error, nor the notice does so twice in a row, and the third fails the card
+// with the usual back-off, so the queue moves on to the next card.
+TEST_F(CardJobs, ImagelessPagesLetTheQueueMoveOn) {
+  const Qso stuck = qso("I2XYZ", mar5, "80m", "CW");
+  const Qso next = qso("DL1ABC", mar5, "40m", "CW");
+  CoreState s = base_state();
+  s.account_data.edit().cards = {card(stuck), card(next)};
+  s.account_data.edit().queue = {qso_match_key(stuck), qso_match_key(next)};
+  start(std::move(s));
+  const ClientError notice{ClientErrorKind::Overloaded, {}};
+  const ClientError imageless{ClientErrorKind::NoImage, "pagina vuota"};
+  for (const auto& e : {notice, notice, notice, imageless, imageless, imageless}) client->images.push_back(unexpected(e));
+  const std::string overload = "eQSL segnala un sovraccarico: pausa di 2 minuti, poi ritmo dimezzato per mezz'ora.";
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(run_next_job());
+    {
+      Locked st = lock();
+      EXPECT_EQ(st->account_data->queue.front(), qso_match_key(stuck));
+      EXPECT_EQ(st->pacer.hold_until, add_seconds(now(), 120));
+      EXPECT_EQ(st->status_line->text, overload);
+      EXPECT_FALSE(st->account_data->cards[0].image_error);
+    }
+    clocks->advance(121s);
+  }
+  ASSERT_TRUE(run_next_job());
+  {
+    Locked st = lock();
+    EXPECT_EQ(st->account_data->queue, KeyQueue{qso_match_key(next)});
+    EXPECT_EQ(st->account_data->cards[0].image_error, "Risposta inattesa da eQSL: pagina vuota");
+    EXPECT_EQ(st->pacer.errors, 1u);
+    EXPECT_EQ(st->pacer.hold_until, add_seconds(now(), 60));
+    EXPECT_EQ(st->status_line->text, "Risposta inattesa da eQSL: pagina vuota La prossima parte tra 1 min.");
+  }
+  clocks->advance(61s);
+  ASSERT_TRUE(run_next_job());
+  ASSERT_EQ(client->calls.size(), 7u);
+  EXPECT_EQ(client->calls.back().qso.call, "DL1ABC");
+  EXPECT_TRUE(lock()->account_data->cards[1].image);
+}
+
+// Texts that answers put into the account's data are kept to a bounded length, cut with "…":
+// a refusal as the card's note and as an activity line, an image error, the status line.
+TEST_F(CardJobs, TextsFromAnswersAreKeptBounded) {
+  const Qso refused = qso("VK2AAA", mar5, "11m");
+  const Qso odd = qso("I2XYZ", mar5, "80m", "CW");
+  CoreState s = base_state();
+  s.account_data.edit().cards = {card(refused, Status::Unconfirmed), card(odd)};
+  s.account_data.edit().queue = {qso_match_key(odd)};
+  s.upload_queue.push_back(PendingUpload{refused, qso_match_key(refused)});
+  start(std::move(s));
+  UploadReport report;
+  report.total = 1;
+  report.warnings = {"Y=2024 M=03 D=05 VK2AAA 11M SSB " + std::string(50'000, 'x')};
+  client->uploads.push_back(report);
+  client->images.push_back(unexpected(ClientError{ClientErrorKind::Unexpected, std::string(50'000, 'y')}));
+  ASSERT_TRUE(run_next_job());
+  ASSERT_TRUE(run_next_job());
+  ASSERT_EQ(client->calls.size(), 2u);
+
+  Locked st = lock();
+  const auto bounded = [](const std::string& text, std::string_view start) {
+    return text.starts_with(start) && text.ends_with("…") && count_chars(text) == stored_text_max_chars;
+  };
+  const auto& cards = st->account_data->cards;
+  EXPECT_TRUE(bounded(cards[0].note, "Rifiutata da eQSL: Y=2024 M=03 D=05 VK2AAA"));
+  EXPECT_TRUE(bounded(cards[1].image_error.value_or(""), "Risposta inattesa da eQSL: yyy"));
+  EXPECT_TRUE(bounded(st->status_line->text, "Risposta inattesa da eQSL: yyy"));
+  ASSERT_EQ(st->activity_log.size(), 3u);
+  EXPECT_TRUE(bounded(st->activity_log[0].text, "Risposta inattesa da eQSL: yyy"));
+  EXPECT_TRUE(bounded(st->activity_log[2].text, "eQSL: Y=2024 M=03 D=05 VK2AAA"));
 }
 
 TEST_F(CardJobs, ImageNotWritten) {

@@ -260,8 +260,8 @@ TEST_F(WorkerService, MembershipRefusalIsSaidOnceAndKeepsTheQueue) {
   for (const Card& c : st->account_data->cards) EXPECT_FALSE(c.image_error) << c.qso.call;
   const std::string said =
       "eQSL non permette a questo account di scaricare le immagini delle cartoline: User is Regular member but must be "
-      "at least Silver to download mass eQSLs. Il download delle immagini resta fermo finché non lo riprendi; la coda "
-      "è conservata.";
+      "at least Silver to download mass eQSLs. Lo scaricamento delle immagini resta fermo finché non premi Riprova nella "
+      "pagina Scarica immagini; la coda è conservata.";
   EXPECT_EQ(std::count_if(st->activity_log.begin(), st->activity_log.end(),
                           [&](const ActivityEntry& e) { return e.text == said; }),
             1);

@@ -4,12 +4,17 @@
 
 #include <imgui.h>
 
+#include <functional>
+#include <string>
+
 #include "app_harness.hpp"
 #include "core/accounts.hpp"
 #include "core/state_files.hpp"
 #include "i18n/tr.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
+#include "ui/language_choice.hpp"
+#include "ui/settings_rules.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {
@@ -209,6 +214,44 @@ TEST_F(AccountFrames, ChoosingEnglishRedrawsInEnglishAtOnce) {
     EXPECT_EQ(state->data_version, version + 1);
     return 0;
   });
+}
+
+// A language chosen among the sample data is dropped with them, whichever way they are left:
+// the window speaks again the language that the settings' box shows.
+TEST_F(AccountFrames, LeavingTheSampleDataDropsTheLanguageChosenThere) {
+  const Language automatic = automatic_language();
+  const Language other = automatic == Language::Spanish ? Language::Italian : Language::Spanish;
+  const std::string other_name = language_display_name(other == Language::Spanish ? "es" : "it", automatic);
+  h.app.go_to_page(Page::SettingsPage);
+  h.driver.step(2);
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Torna ai miei dati", [&] { ASSERT_TRUE(h.driver.click(tr("Torna ai miei dati"))); }},
+      {"Salva account",
+       [&] {
+         type_into("nominativo", "N0CALL");
+         type_into("password", "pw");
+         ASSERT_TRUE(h.driver.click(tr("Salva account")));
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    ASSERT_TRUE(h.driver.click(tr("Apri gli esempi")));
+    h.driver.step(2);
+    ASSERT_TRUE(h.driver.click_name("lingua"));
+    h.driver.step();
+    ASSERT_TRUE(h.driver.click(other_name));
+    h.driver.step();
+    ASSERT_EQ(current_language(), other);
+    w.leave();
+    h.driver.step(2);
+    EXPECT_FALSE(with_state([](Locked& state) { return state->demo_mode; }));
+    EXPECT_EQ(with_state([](Locked& state) { return state->settings.language; }), "");
+    EXPECT_EQ(current_language(), automatic);
+    EXPECT_EQ(h.driver.widget_named("lingua").label, language_display_name("", automatic));
+  }
 }
 
 TEST_F(AccountFrames, RereadDialogAsksForAFullReadOnlyWhenConfirmed) {

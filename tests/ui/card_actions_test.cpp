@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model/paths.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
 #include "test_records/qso.hpp"
@@ -283,6 +286,34 @@ TEST(DetailImageLoad, ShrinksToFitAndRefusesWhatIsNoCardImage) {
   EXPECT_FALSE(openable_card_image(dir.path().string()));
   EXPECT_EQ(openable_card_folder(small.string()), dir.path());
   EXPECT_FALSE(openable_card_folder((dir.path() / "gone" / "a.png").string()));
+}
+
+// A card stored under the folders of a user named Nicolò with Cyrillic folder names: its
+// stored path is UTF-8 text, which the detail, its image click and "Apri cartella" must read
+// as such (Windows would read it in its ANSI code page otherwise).
+TEST(DetailImageLoad, CardsUnderAccentedAndCyrillicFolders) {
+  testing::TempDir dir;
+  const std::filesystem::path folder = dir.path() / u8"Nicol\u00F2" / u8"\u0414\u0430\u043D\u043D\u044B\u0435 \u20AC";
+  ASSERT_TRUE(create_folders(folder));
+  const std::filesystem::path image = folder / "DL1ABC_20231105_1228_40m_FT4.png";
+  ASSERT_TRUE(write_file_synced(image, png_bytes(40, 60)));
+  const std::string stored = utf8_of_path(image).value();
+
+  struct Textures final : TextureFactory {
+    std::uint64_t create_texture(const RgbaImage&, bool) override { return ++made; }
+    void destroy_texture(std::uint64_t) override {}
+    std::uint64_t made = 0;
+  } textures;
+  std::optional<DetailImage> kept;
+  ASSERT_TRUE(wait_for_detail_decode(detail_image_for(kept, stored, textures), std::chrono::seconds(10)));
+  EXPECT_EQ(detail_image_for(kept, stored, textures).state(), DetailImageState::Loaded);
+  EXPECT_EQ(kept->width, 40u);
+
+  EXPECT_EQ(openable_card_image(stored), image);
+  EXPECT_EQ(openable_card_folder(stored), folder);
+  Card c = card(7);
+  c.image = stored;
+  EXPECT_TRUE(detail_actions_plan(c, false, false, true, true).open_folder);
 }
 
 }  // namespace

@@ -90,6 +90,25 @@ TEST(CardPages, ArrowsMoveTheSelectionAndKeepItInView) {
   EXPECT_LE(row->max.y, 800.0f);
 }
 
+TEST(CardPages, RowsAre42ApartAndTheSelectedBandCoversOnlyItsRow) {
+  AppHarness h;
+  add_cards(h, 6);
+  h.driver.step();
+  std::vector<const WidgetRecord*> rows;
+  for (const WidgetRecord& w : h.driver.widgets().records()) {
+    if (w.kind == WidgetKind::Row && w.name.find('|') != std::string::npos) rows.push_back(&w);
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.front()->checked, true);  // the first row is selected
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // 34 points of row and 8 of spacing: the band (the row's selectable) is the whole step.
+    EXPECT_FLOAT_EQ(rows[i]->max.y - rows[i]->min.y, 42.0f) << i;
+    if (i > 0) {
+      EXPECT_FLOAT_EQ(rows[i]->min.y, rows[i - 1]->max.y) << i;
+    }
+  }
+}
+
 TEST(CardPages, TickBoxesDoNotSelectAndRowClicksSelectByKey) {
   AppHarness h;
   add_cards(h, 3);

@@ -2,8 +2,10 @@
 // groups and search, tiles opening the view, only tiles in view asking for pictures, the keys,
 // the slideshow's timing in virtual time, full screen and the view closing when its card goes.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
+#include <string_view>
 
 #include "app_harness.hpp"
 #include "widgets/key_events.hpp"
@@ -15,7 +17,8 @@ using testing::AppHarness;
 
 // An App on the gallery (or another start page) whose loader never runs: pictures stay loading.
 struct Gallery : AppHarness {
-  explicit Gallery(const char* page = "galleria") : AppHarness(std::string(page)) {
+  explicit Gallery(const char* page = "galleria", ImVec2 display = {1280.0f, 800.0f})
+      : AppHarness(std::string(page), std::nullopt, testing::DriverOptions{display}) {
     app.thumbnail_loader = [this](std::shared_ptr<ThumbnailLists> l) { lists = std::move(l); };
   }
   // `count` cards with images, card i on 2024-05-01 at minute i (the last is the newest).
@@ -155,6 +158,28 @@ TEST(Viewer, ArrowsStepAroundTheListAndCancelOutInOneFrame) {
     EXPECT_EQ(h.app.viewer->current, s.want);
   }
   EXPECT_FALSE(h.commands.full_screen);  // nothing asked of the window
+}
+
+TEST(GalleryPage, TheScrollBarNeverCoversATile) {
+  // 1236 wide, four columns fit the page but not the page less its scroll bar.
+  for (const float width : {1236.0f, 1250.0f, 1000.0f}) {
+    Gallery h("galleria", {width, 800.0f});
+    h.add(30);
+    h.driver.step(3);
+    const ImGuiWindow* grid = nullptr;
+    for (const ImGuiWindow* w : h.driver.context()->Windows) {
+      if (w->Active && std::string_view(w->Name).find("##griglia") != std::string_view::npos) grid = w;
+    }
+    ASSERT_NE(grid, nullptr) << width;
+    ASSERT_TRUE(grid->ScrollbarY) << width;
+    std::size_t tiles = 0;
+    for (const WidgetRecord& r : h.driver.widgets().records()) {
+      if (!r.name.starts_with("Cartolina di ")) continue;
+      ++tiles;
+      EXPECT_LE(r.max.x, grid->InnerRect.Max.x) << width << ": " << r.label;
+    }
+    EXPECT_GT(tiles, 0u) << width;
+  }
 }
 
 TEST(Viewer, TheSlideshowAdvancesInVirtualTimeAndSpaceRestartsItsTimer) {

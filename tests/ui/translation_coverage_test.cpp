@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,51 @@ TEST_P(TextFit, SmallWindowKeepsBadgesAndSearchInsideThePage) {
       EXPECT_LE(r.max.x, c.right + 0.5f) << page_label(c.page) << ": " << r.label;
     }
     EXPECT_GT(checked, 5) << page_label(c.page);
+  }
+}
+
+// At 1000 x 600, with a card's detail panel beside the page, the steps of "Per cominciare" were
+// cut at the edge of their column; their texts and buttons now stay inside it, wrapping.
+TEST_P(TextFit, GettingStartedStepsStayInsideTheirColumns) {
+  set_language(GetParam());
+  constexpr float width = 1000.0f;
+  const float right = width - std::clamp(width * 0.29f, 290.0f, 368.0f) - 20.0f;
+  struct Case {
+    const char* name;
+    bool demo;                   // the sample data, never synced: the second step is current
+    std::string_view button;     // the current step's button
+    std::size_t button_step;
+  };
+  for (const Case c : {Case{"never synced", true, "Scarica l'elenco", 1},
+                       Case{"no account, cards left", false, "Apri impostazioni", 0}}) {
+    testing::AppHarness h(std::nullopt, std::nullopt, {.display = {width, 600.0f}});
+    h.with_state([&](Locked& state) {
+      for (unsigned i = 0; i < 4; ++i) state->account_data.edit().cards.push_back(testing::pending_card("EA4QVD", i));
+      state->demo_mode = c.demo;
+      ++state->data_version;
+      return 0;
+    });
+    h.driver.step(2);
+    ASSERT_TRUE(h.app.selected) << c.name;  // the detail panel narrows the page
+    std::array<float, 3> left{right, right, right};
+    std::array<float, 3> end{};
+    std::array<int, 3> texts{};
+    for (const WidgetRecord& r : widget_registry().records()) {
+      std::size_t step = 3;
+      if (r.name.starts_with("passo-")) {
+        step = static_cast<std::size_t>(r.name.back() - '0');
+        ++texts.at(step);
+      } else if (r.kind == WidgetKind::PrimaryButton && r.label == tr(c.button)) {
+        step = c.button_step;
+      }
+      if (step > 2) continue;
+      left[step] = std::min(left[step], r.min.x);
+      end[step] = std::max(end[step], r.max.x);
+    }
+    for (std::size_t step = 0; step < 3; ++step) {
+      EXPECT_GE(texts[step], 2) << c.name << ", step " << step;
+      EXPECT_LE(end[step], step < 2 ? left[step + 1] : right) << c.name << ", step " << step;
+    }
   }
 }
 

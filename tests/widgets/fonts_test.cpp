@@ -10,6 +10,8 @@
 #include "i18n/translations.hpp"
 #include "imgui_driver.hpp"
 #include "model/text.hpp"
+#include "widgets/card_preview.hpp"
+#include "widgets/text.hpp"
 #include "widgets/theme.hpp"
 
 namespace quiravel {
@@ -68,6 +70,87 @@ TEST(Fonts, EveryFamilyDrawsEveryCharacterOfTheTable) {
   }
   // The fallback for anything else is the replacement character.
   EXPECT_EQ(body_font(14.5f)->FallbackChar, 0xFFFD);
+}
+
+// Names, messages and paths are drawn in the text family: Latin Extended-A and -B, Greek and
+// Cyrillic are there before any frame asks for them.
+TEST(Fonts, TextFamilyHoldsExtendedLatinGreekAndCyrillicFromTheStart) {
+  const FontFiles files = read_program_font_files();
+  ImFontAtlas atlas;
+  add_program_fonts(atlas, files);
+  //                  Ł       ș       ƒ       Ω       λ       Ж       ї       ё
+  const char32_t letters[] = {0x0141, 0x0219, 0x0192, 0x03A9, 0x03BB, 0x0416, 0x0457, 0x0451};
+  for (float size : proportional_font_sizes) {
+    const ImFont* font = font_in_atlas(atlas, FontFamily::Proportional, size);
+    for (char32_t cp : letters) {
+      EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(cp)), nullptr)
+          << "U+" << std::hex << static_cast<std::uint32_t>(cp) << " size " << size;
+    }
+  }
+}
+
+// The preview card in the large card view: its call is drawn about 120 points high, from a
+// font baked at least that large in pixels, at every scale; once its letters are in, frames
+// draw without baking.
+TEST(Fonts, LargeTextIsDrawnFromAFontBakedAtItsSize) {
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    testing::ImguiDriver d({.scale = scale});
+    Qso q;
+    q.call = "UR5LTR";
+    q.band = "20m";
+    q.mode = "FT8";
+    q.msg = "\u0421\u043F\u0430\u0441\u0438\u0431\u043E, 73";  // Спасибо, 73
+    const ImVec2 min{40.0f, 60.0f};
+    const ImVec2 max{1240.0f, 650.0f};
+    d.ui([&] { paint_card_preview(*ImGui::GetWindowDrawList(), min, max, q, "ESEMPIO"); });
+    d.step(2);
+    const float s = card_preview_layout(max.x - min.x).scale;
+    const float call_size = card_preview_call_size(q.call, s);
+    ASSERT_GT(call_size, 100.0f);
+    const struct {
+      FontFamily family;
+      float size;
+      std::string_view text;
+    } texts[] = {{FontFamily::Num, call_size, q.call}, {FontFamily::Proportional, 13.0f * s, q.msg}};
+    // A letter no face has, alone at a large size: drawn as the mark, nothing fails.
+    d.ui([&] {
+      paint_card_preview(*ImGui::GetWindowDrawList(), min, max, q, "ESEMPIO");
+      paint_text(*ImGui::GetWindowDrawList(), min, "\uE000", {FontFamily::Semi, 80.0f});
+    });
+    d.step(2);
+    for (const auto& t : texts) {
+      const ImFont* font = font_for_text(t.family, t.size, t.text);
+      EXPECT_GE(font->FontSize, t.size * scale) << t.text;
+      std::size_t pos = 0;
+      while (pos < t.text.size()) {
+        const char32_t cp = next_code_point(t.text, pos);
+        EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(cp)), nullptr) << t.text;
+      }
+    }
+    const int bakes = atlas_figures(*ImGui::GetIO().Fonts).bakes;
+    d.step(5);
+    EXPECT_EQ(atlas_figures(*ImGui::GetIO().Fonts).bakes, bakes);
+    EXPECT_FALSE(program_fonts_due());
+  }
+}
+
+TEST(Fonts, LargeSizesClimbALadderAboveTheLargestBakedSize) {
+  const struct {
+    FontFamily family;
+    float asked;
+    float baked;
+  } cases[] = {
+      {FontFamily::Num, 34.0f, 34.0f},          {FontFamily::Num, 35.0f, 35.0f},  // within 4 %: scaled
+      {FontFamily::Num, 36.0f, 38.25f},         {FontFamily::Num, 122.4f, 34.0f * std::pow(1.125f, 11.0f)},
+      {FontFamily::Proportional, 15.0f, 15.0f}, {FontFamily::Proportional, 44.2f, 15.0f * std::pow(1.125f, 10.0f)},
+      {FontFamily::Semi, 20.0f, 20.0f},         {FontFamily::Semi, 37.8f, 24.0f * std::pow(1.125f, 4.0f)},
+  };
+  for (const auto& c : cases) {
+    const float baked = large_font_size(c.family, c.asked);
+    EXPECT_NEAR(baked, c.baked, 0.01f) << c.asked;
+    EXPECT_GE(baked, c.asked > baked_font_sizes(c.family).back() * large_text_from ? c.asked : 0.0f) << c.asked;
+  }
 }
 
 TEST(Fonts, SizesResolveToTheNearestBakedFont) {
@@ -141,6 +224,8 @@ TEST(Fonts, FiguresShareTheBaselineOfText) {
 
   const FontFile bahn{"bahnschrift.ttf", files.figures->bytes};
   EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 20.0f), 3.0f);
+  EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 13.5f), 2.0f);  // whole pixels, so it stays sharp
+  EXPECT_FLOAT_EQ(figures_shift(bahn, &*files.regular, 16.875f), 3.0f);
   const FontFile broken{"DejaVuSansCondensed.ttf", "not a font"};
   EXPECT_FLOAT_EQ(figures_shift(broken, &*files.regular, 20.0f), 0.0f);
   const FontFile other{"DejaVuSansCondensed.ttf", files.figures->bytes};

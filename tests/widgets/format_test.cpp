@@ -19,6 +19,23 @@ TEST(FormatDuration, FollowsTheUnitRules) {
   for (const auto& c : cases) EXPECT_EQ(format_duration(c.secs), c.text) << c.secs;
 }
 
+TEST(KeepNumbersWithNextWord, OnlyTheSpaceAfterAFigureBinds) {
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"periodo de 3 h.", "periodo de 3\u00A0h."},
+      {"about 41 min.", "about 41\u00A0min."},
+      {"1 h 02 min", "1\u00A0h 02\u00A0min"},
+      {"IK2ABC saluta", "IK2ABC saluta"},  // a call that ends in a letter
+      {"fine 3", "fine 3"},                // nothing follows
+      {"3  spazi", "3  spazi"},            // two spaces stay breakable
+      {"3\nriga", "3\nriga"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keep_numbers_with_next_word(c.text), c.want) << c.text;
+}
+
 TEST(FormatQsoWhen, WritesDayMonthYearAndTime) {
   Qso q;
   q.when = make_date_time(2024, 3, 5, 7, 9, 59);

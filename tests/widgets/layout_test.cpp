@@ -10,6 +10,7 @@
 #include "widgets/card_preview.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/palette.hpp"
 #include "widgets/text.hpp"
 #include "widgets/widgets.hpp"
 
@@ -117,6 +118,51 @@ TEST(PageHeader, RightBlockIsWideAbove560AndSitsAtTheRightEdge) {
     // The next item starts below the row and its 6 points of space.
     EXPECT_GT(d.widget("Dopo").min.y, b.max.y + 6.0f) << display;
   }
+}
+
+TEST(PageHeader, ALongSubtitleWrapsAndTheRowGrows) {
+  // How far below its top the header leaves the cursor, in a window 500 wide.
+  const auto header_height = [](const std::string& subtitle) {
+    float top = 0.0f, after = 0.0f;
+    ImguiDriver d({.display = {500.0f, 400.0f}});
+    d.ui([&] {
+      top = ImGui::GetCursorScreenPos().y;
+      page_header("Rapporti SWL", subtitle, [&](RightToLeftRow& row, bool) {
+        row.place(primary_button_size("Controlla nuove eQSL"));
+        primary_button(true, "Controlla nuove eQSL");
+      });
+      after = ImGui::GetCursorScreenPos().y;
+    });
+    d.step(2);
+    return after - top;
+  };
+  const float line = [] {
+    ImguiDriver d;
+    d.step();
+    ImGui::SetCurrentContext(d.context());
+    return text_size("Rapporti", {FontFamily::Proportional, 14.5f, palette::muted}).y;
+  }();
+  // Far wider than what the button leaves: it takes at least one more line, nothing is cut.
+  const float one_line = header_height("Rapporti d'ascolto");
+  EXPECT_GE(header_height("Rapporti d'ascolto: qualcuno ha sentito il tuo segnale e ti chiede la conferma"),
+            one_line + line);
+}
+
+// A number and the unit or word after it stay on one line when a text wraps.
+TEST(WrappedText, ANumberStaysWithTheWordAfterIt) {
+  ImguiDriver d;
+  d.step();
+  ImGui::SetCurrentContext(d.context());
+  const TextLook look{};
+  const std::string text = "finishing takes about 41 min.";
+  // Room for everything up to "41", not for its unit.
+  const float wrap = text_size("finishing takes about 41", look).x + 2.0f;
+  const ImVec2 size = text_size(text, look, wrap);
+  EXPECT_FLOAT_EQ(size.y, text_size("x", look).y * 2.0f);
+  // The widest line is "finishing takes about": "41" moved down with "min.".
+  EXPECT_EQ(size.x, text_size("finishing takes about", look).x);
+  // The no-break space is drawn as wide as a space.
+  EXPECT_EQ(text_size("41\u00A0min.", look).x, text_size("41 min.", look).x);
 }
 
 TEST(WrapRow, ItemsContinueOnANewLineWhenTheRowIsFull) {

@@ -107,6 +107,34 @@ DWORD millis(std::chrono::milliseconds d) {
   return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(d.count(), 1, 0x7FFFFFFF));
 }
 
+// A WinHTTP session with the settings' timeouts. The proxy is the one of the user's Windows
+// settings, found the way the browser finds it (automatic detection, a PAC script or a fixed
+// proxy; Windows 8.1 and later), else the machine's WinHTTP proxy (none by default); a test
+// mapping brings its own.
+Internet open_session(const TransportSettings& settings, TestHooks* hooks) {
+  const auto agent = win::widen(settings.user_agent);
+  if (!agent) return nullptr;
+  Internet session(hooks != nullptr ? hooks->open_session(agent->c_str())
+                                    : WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session && hooks == nullptr) {
+    session.reset(WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0));
+  }
+  if (!session) return nullptr;
+  const int connect = static_cast<int>(millis(settings.connect_timeout));
+  const int total = static_cast<int>(millis(settings.total_timeout));
+  if (!WinHttpSetTimeouts(session.get(), connect, connect, total, total)) return nullptr;
+  return session;
+}
+
+// Whether a request failed the way a connection that the server has just closed fails: the
+// request went out (or half of it) and the end of the connection came back instead of an
+// answer.
+bool dropped_connection(DWORD error) noexcept {
+  return error == ERROR_WINHTTP_CONNECTION_ERROR || error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+}
+
 class WinHttpTransport final : public HttpTransport {
  public:
   WinHttpTransport(Internet session, TransportSettings settings, std::unique_ptr<TestHooks> hooks)
@@ -125,28 +153,80 @@ class WinHttpTransport final : public HttpTransport {
  private:
   using Failure = HttpOutcome::Failure;
 
+  // Where a request goes: host, port and the path with its query.
+  struct Target {
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;
+  };
+
+  // What one attempt came to, and whether an answer began to arrive.
+  struct Attempt {
+    Failure failure = Failure::None;
+    bool answered = false;  // a status line and headers were read
+    DWORD error = 0;        // the system's error when it failed before that
+  };
+
   Failure exchange(const HttpRequest& request, HttpOutcome& out) {
     const auto deadline = std::chrono::steady_clock::now() + settings_.total_timeout;
-    const auto url = win::widen(request.url);
-    if (!url) return Failure::Transport;
+    const auto target = target_of(request.url);
+    if (!target) return Failure::Transport;
+    // The server closes an idle connection after its keep-alive time (Apache: 5 s, as long as
+    // the inbox sync waits between its queries). A request sent on such a connection just as
+    // it closes gets the end of the connection instead of an answer; the server answered
+    // nothing, so the request goes out once more on a new connection (a new session: WinHTTP
+    // keeps its idle connections per session).
+    const bool kept_connection = open_connection_to_ && open_connection_to_->host == target->host &&
+                                 open_connection_to_->port == target->port;
+    open_connection_to_.reset();
+    Attempt tried = attempt(request, *target, deadline, out);
+    if (tried.failure == Failure::Transport && !tried.answered && kept_connection && dropped_connection(tried.error)) {
+      Internet fresh = open_session(settings_, hooks_.get());
+      if (!fresh) return Failure::Transport;
+      session_ = std::move(fresh);
+      out = HttpOutcome{};
+      tried = attempt(request, *target, deadline, out);
+    }
+    return tried.failure;
+  }
+
+  static std::optional<Target> target_of(const std::string& address) {
+    const auto url = win::widen(address);
+    if (!url) return std::nullopt;
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url->c_str(), static_cast<DWORD>(url->size()), 0, &parts)) return Failure::Transport;
+    if (!WinHttpCrackUrl(url->c_str(), static_cast<DWORD>(url->size()), 0, &parts)) return std::nullopt;
     if (parts.nScheme != INTERNET_SCHEME_HTTPS || parts.dwUserNameLength != 0 || parts.dwPasswordLength != 0) {
-      return Failure::Transport;  // https only
+      return std::nullopt;  // https only
     }
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
-    target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (target.empty()) target = L"/";
+    Target t{std::wstring(parts.lpszHostName, parts.dwHostNameLength), parts.nPort,
+             std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength)};
+    t.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (t.path.empty()) t.path = L"/";
+    return t;
+  }
 
-    const Internet connection(WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
+  Attempt attempt(const HttpRequest& request, const Target& target, std::chrono::steady_clock::time_point deadline,
+                  HttpOutcome& out) {
+    Attempt a;
+    a.failure = send_and_read(request, target, deadline, out, a);
+    return a;
+  }
+
+  Failure send_and_read(const HttpRequest& request, const Target& target,
+                        std::chrono::steady_clock::time_point deadline, HttpOutcome& out, Attempt& a) {
+    // The system's reason for a failure on the way out, read before any handle is closed.
+    const auto sending_failed = [&a] {
+      a.error = GetLastError();
+      return Failure::Transport;
+    };
+    const Internet connection(WinHttpConnect(session_.get(), target.host.c_str(), target.port, 0));
     if (!connection) return Failure::Transport;
     const wchar_t* verb = request.method == HttpRequest::Method::Post ? L"POST" : L"GET";
-    const Internet req(WinHttpOpenRequest(connection.get(), verb, target.c_str(), nullptr, WINHTTP_NO_REFERER,
+    const Internet req(WinHttpOpenRequest(connection.get(), verb, target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                           WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
     if (!req) return Failure::Transport;
     // No redirect followed, no cookie kept, no credential of the user offered to anyone.
@@ -171,19 +251,19 @@ class WinHttpTransport final : public HttpTransport {
     // The body follows only once the peer is known: a test CA is checked in between.
     if (!WinHttpSendRequest(req.get(), headers.c_str(), static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA,
                             0, body_size, 0)) {
-      return Failure::Transport;
+      return sending_failed();
     }
     if (hooks_ && !hooks_->peer_trusted(req.get())) return Failure::Transport;
     for (DWORD sent = 0; sent < body_size;) {
       DWORD n = 0;
       if (!WinHttpWriteData(req.get(), request.body.data() + sent, body_size - sent, &n) || n == 0) {
-        return Failure::Transport;
+        return sending_failed();
       }
       sent += n;
     }
-    if (!set_receive_timeout(req.get(), deadline) || !WinHttpReceiveResponse(req.get(), nullptr)) {
-      return Failure::Transport;
-    }
+    if (!set_receive_timeout(req.get(), deadline)) return Failure::Transport;
+    if (!WinHttpReceiveResponse(req.get(), nullptr)) return sending_failed();
+    a.answered = true;
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -192,7 +272,11 @@ class WinHttpTransport final : public HttpTransport {
     }
     out.status = static_cast<long>(status);
     out.body_end = body_end_of(req.get());
-    return read_body(req.get(), deadline, out.body);
+    const Failure read = read_body(req.get(), deadline, out.body);
+    // A whole answer whose server did not say it closes leaves its connection for the next.
+    const bool closes = header_text(req.get(), WINHTTP_QUERY_CONNECTION).find(L"close") != std::wstring::npos;
+    if (read == Failure::None && !closes) open_connection_to_ = target;
+    return read;
   }
 
   // How the answer marks the end of its body: a declared length or chunks, else the close.
@@ -241,25 +325,17 @@ class WinHttpTransport final : public HttpTransport {
   Internet session_;
   TransportSettings settings_;
   std::unique_ptr<TestHooks> hooks_;
+  std::optional<Target> open_connection_to_;  // where the last exchange left a connection open
 };
 
 }  // namespace
 
 expected<std::unique_ptr<HttpTransport>, std::string> make_system_transport(const TransportSettings& settings) {
-  const auto agent = win::widen(settings.user_agent);
-  if (!agent) return unexpected(std::string("user agent is not valid UTF-8"));
+  if (!win::widen(settings.user_agent)) return unexpected(std::string("user agent is not valid UTF-8"));
   auto hooks = make_test_hooks(settings);
   if (!hooks) return unexpected(std::move(hooks).error());
-  // The proxy the user set for the system (none by default); a test mapping brings its own.
-  Internet session(*hooks ? (*hooks)->open_session(agent->c_str())
-                          : WinHttpOpen(agent->c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                        WINHTTP_NO_PROXY_BYPASS, 0));
+  Internet session = open_session(settings, hooks->get());
   if (!session) return unexpected(std::string("WinHTTP could not be set up"));
-  const int connect = static_cast<int>(millis(settings.connect_timeout));
-  const int total = static_cast<int>(millis(settings.total_timeout));
-  if (!WinHttpSetTimeouts(session.get(), connect, connect, total, total)) {
-    return unexpected(std::string("WinHTTP could not be set up"));
-  }
   return std::unique_ptr<HttpTransport>(
       std::make_unique<WinHttpTransport>(std::move(session), settings, std::move(*hooks)));
 }

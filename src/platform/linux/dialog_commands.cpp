@@ -1,5 +1,7 @@
 #include "platform/linux/dialog_commands.hpp"
 
+#include "model/paths.hpp"
+
 namespace quiravel {
 namespace {
 
@@ -116,7 +118,7 @@ DialogResult read_dialog_answer(int exit_code, std::string_view out) {
   if (exit_code == 1) return std::optional<std::filesystem::path>();
   if (exit_code != 0) return unexpected(DialogFailure::Unavailable);
   if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
-  std::filesystem::path path(out);
+  std::filesystem::path path = path_from_utf8(out);
   if (out.empty() || !path.is_absolute() || out.find('\n') != std::string_view::npos) {
     return unexpected(DialogFailure::Unavailable);
   }

@@ -24,9 +24,12 @@ class LinuxFileDialogs final : public FileDialogs {
                 [&] { return zenity_open_argv(request); }, [&] { return kdialog_open_argv(request); });
   }
 
+  // None of these dialogs adds the type's extension to a name typed without one.
   DialogResult save_file(const SaveFileRequest& request) override {
-    return show({PortalDialogKind::SaveFile, request.title, request.filters, request.proposed_name},
-                [&] { return zenity_save_argv(request); }, [&] { return kdialog_save_argv(request); });
+    DialogResult r = show({PortalDialogKind::SaveFile, request.title, request.filters, request.proposed_name},
+                          [&] { return zenity_save_argv(request); }, [&] { return kdialog_save_argv(request); });
+    if (r && *r) *r = with_default_extension(std::move(**r), request);
+    return r;
   }
 
   DialogResult pick_folder(const FolderRequest& request) override {

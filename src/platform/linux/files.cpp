@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/files.hpp"
 
@@ -65,6 +66,59 @@ expected<std::string, ReadFailure> read_whole_file_capped(const std::filesystem:
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;
+}
+
+expected<std::string, ReadFailure> read_file_start(const std::filesystem::path& path, std::size_t max_bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return unexpected(errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return unexpected(ReadFailure::Unreadable);
+  std::string bytes(max_bytes, '\0');
+  std::size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, max_bytes - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(ReadFailure::Unreadable);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+PathKind path_kind(const std::filesystem::path& path) noexcept {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found: return PathKind::Missing;
+    case std::filesystem::file_type::regular: return PathKind::File;
+    case std::filesystem::file_type::directory: return PathKind::Folder;
+    default: return PathKind::Other;  // also when the path cannot be looked at
+  }
+}
+
+expected<void, std::error_code> create_folders(const std::filesystem::path& folder) noexcept {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return unexpected(ec);
+  return {};
+}
+
+bool remove_file(const std::filesystem::path& path) noexcept {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  return false;
+}
+
+std::vector<std::filesystem::path> files_in_folder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) out.push_back(it->path().filename());
+  }
+  return out;
 }
 
 expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, const FileProducer& produce) {

@@ -92,6 +92,11 @@ class WindowsFileDialogs final : public FileDialogs {
       const FilterSpecs specs = filter_specs(request.filters);
       if (!specs.specs.empty()) (void)d->SetFileTypes(static_cast<UINT>(specs.specs.size()), specs.specs.data());
       if (const auto name = win::widen(request.proposed_name); name && !name->empty()) (void)d->SetFileName(name->c_str());
+      // A name typed without an extension gets the type's, before the dialog asks about
+      // replacing an existing file of that name.
+      if (const auto ext = win::widen(default_extension(request)); ext && !ext->empty()) {
+        (void)d->SetDefaultExtension(ext->c_str());
+      }
       add_options(d, FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM);
       return show(d, request.title);
     });

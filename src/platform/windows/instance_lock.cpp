@@ -1,17 +1,19 @@
 #include <windows.h>
 
-
 #include "platform/instance_lock.hpp"
+#include "platform/windows/long_path.hpp"
 
 namespace quiravel {
 
 InstanceLock InstanceLock::take(const std::filesystem::path& file) {
   InstanceLock lock;
-  // Shared for reading and writing, so a second copy can open the file and find the lock; the
-  // handle is not inherited by programs we start. Emptied only once the lock is ours: another
-  // copy's file is left as it is.
-  const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for reading, writing and deleting, so a second copy can open the file and find the
+  // lock, and a backup or clean-up tool is not refused the folder; the handle is not inherited
+  // by programs we start. Emptied only once the lock is ours: another copy's file is left as
+  // it is.
+  const HANDLE h = CreateFileW(win::long_form(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lock;
   lock.handle_ = reinterpret_cast<std::intptr_t>(h);
   // Locks belong to the handle: a second open inside this process conflicts too.

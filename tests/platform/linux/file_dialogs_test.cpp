@@ -53,6 +53,29 @@ TEST_F(DialogProgramsTest, CancelIsFinalButAProgramThatFailsPassesOn) {
   EXPECT_EQ(args_of("kdialog"), "--getsavefilename\nlog.adi\n*.adi *.ADI|ADIF\n");
 }
 
+// A name typed without an extension gets the type's; a name with one, or one whose longer
+// form names a file the dialog did not ask about replacing, stays as chosen.
+TEST_F(DialogProgramsTest, SaveAddsTheTypesExtensionToANameWithout) {
+  (void)dir.write("esistente.adi", "an earlier export");
+  const struct {
+    std::string chosen;
+    std::filesystem::path expected;
+  } cases[] = {
+      {dir.path().native() + "/eqsl", dir / "eqsl.adi"},
+      {dir.path().native() + "/eqsl.adi", dir / "eqsl.adi"},
+      {dir.path().native() + "/eqsl.txt", dir / "eqsl.txt"},
+      {dir.path().native() + "/esistente", dir / "esistente"},
+  };
+  for (const auto& c : cases) {
+    auto dialogs = make_linux_file_dialogs({.use_portal = false, .zenity = fake("zenity", c.chosen + "\n", 0)});
+    const DialogResult r = dialogs->save_file({"", "eqsl.adi", {{"ADIF", {"adi"}}}});
+    ASSERT_TRUE(r && *r) << c.chosen;
+    EXPECT_EQ(**r, c.expected) << c.chosen;
+  }
+  EXPECT_EQ(default_extension({"", "x", {{"Tutti i file", {"*"}}, {"Log ADIF", {"adi", "adif"}}}}), "adi");
+  EXPECT_EQ(default_extension({"", "x", {{"Tutti i file", {"*"}}}}), "");
+}
+
 TEST_F(DialogProgramsTest, NoProgramMeansNoDialog) {
   auto none = make_linux_file_dialogs(
       {.use_portal = false, .zenity = (dir / "absent-zenity").native(), .kdialog = ""});

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,8 +35,44 @@ struct Outcome {
   std::string output;  // standard output and error together
 };
 
-// Starts the program with `args`; its standard output and error go to `log`.
-pid_t start(const std::vector<std::string>& args, const fs::path& log) {
+// This process's environment for the program, but with a home, data, configuration, cache and
+// runtime folder of its own under `private_root` and buses that do not answer: a run never
+// reads or writes the user's files (its data folder, a Mesa cache), asks the user's keyring or
+// portal, or takes a sleep inhibitor from the real logind.
+std::vector<std::string> private_environment(const fs::path& private_root) {
+  const fs::path home = private_root / "casa";
+  const fs::path run = private_root / "run";
+  fs::create_directories(home);
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string no_bus = "unix:path=" + (private_root / "nessun-bus").native();
+  std::vector<std::string> env{"HOME=" + home.native(),
+                               "XDG_DATA_HOME=" + (home / ".local" / "share").native(),
+                               "XDG_CONFIG_HOME=" + (home / ".config").native(),
+                               "XDG_CACHE_HOME=" + (home / ".cache").native(),
+                               "XDG_RUNTIME_DIR=" + run.native(),
+                               "DBUS_SESSION_BUS_ADDRESS=" + no_bus,
+                               "DBUS_SYSTEM_BUS_ADDRESS=" + no_bus};
+  const auto replaced = [](std::string_view entry) {
+    for (const std::string_view name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
+                                        "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS=", "DBUS_SYSTEM_BUS_ADDRESS="}) {
+      if (entry.starts_with(name)) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) env.emplace_back(*e);
+  }
+  return env;
+}
+
+// Starts the program with `args` in a private environment under `private_root`; its standard
+// output and error go to `log`.
+pid_t start(const std::vector<std::string>& args, const fs::path& log, const fs::path& private_root) {
+  std::vector<std::string> env_text = private_environment(private_root);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::vector<std::string> argv_text{QUIRAVEL_PROGRAM};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -46,7 +83,7 @@ pid_t start(const std::vector<std::string>& args, const fs::path& log) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -67,7 +104,7 @@ class Program : public ::testing::Test {
   Outcome run(const std::vector<std::string>& args) {
     const fs::path log = dir / ("uscita-" + std::to_string(++runs) + ".txt");
     Outcome r;
-    const pid_t pid = start(args, log);
+    const pid_t pid = start(args, log, dir / "ambiente");
     if (pid < 0) return r;
     r.code = wait_for(pid);
     r.output = read_whole_file(log).value_or("");
@@ -99,8 +136,37 @@ INSTANTIATE_TEST_SUITE_P(Words, Screenshot,
                                            ShotCase{"presentazione", "en", nullptr, 1280, 800},
                                            ShotCase{"coda", "es", nullptr, 1280, 800},
                                            ShotCase{"log", "it", "1200.6x700.4", 1201, 700},
-                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800}),
-                         [](const auto& p) { return std::string(p.param.word); });
+                                           ShotCase{"impostazioni", "en", nullptr, 1280, 800},
+                                           ShotCase{"conferma", "en", "1000x600", 1000, 600},
+                                           ShotCase{"log", "es", "1000x600", 1000, 600}),
+                         [](const auto& p) { return std::string(p.param.word) + "_" + p.param.language; });
+
+// A test build forced to a content scale: the window opens at its size in points times the
+// scale in pixels and lays out in points, so the navigation panel's 226 points take 226 x the
+// scale pixels.
+TEST_F(Program, ForcedContentScaleDrawsEachPointAtItsPixels) {
+  const struct {
+    const char* scale;
+    double factor;
+    int width;
+    int height;
+  } cases[] = {{"1.5", 1.5, 1920, 1200}, {"2", 2.0, 2000, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const fs::path png = dir / (std::string("scala-") + c.scale + ".png");
+    setenv("QUIRAVEL_TEST_SCALE", c.scale, 1);
+    const Outcome r = run({"--esempio", "--screenshot", png.string(), "--misura",
+                           c.factor == 2.0 ? "1000x600" : "1280x800"});
+    unsetenv("QUIRAVEL_TEST_SCALE");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const Picture p = load_png(png);
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    const int panel = static_cast<int>(226 * c.factor);
+    EXPECT_TRUE(colours_near(p.at(panel - 6, p.height - 5), navy));
+    EXPECT_TRUE(colours_near(p.at(panel + 8, p.height - 8), page_background));
+  }
+}
 
 TEST_F(Program, ScreenshotThatCannotBeWrittenExitsOne) {
   fs::create_directories(dir / "cartella");
@@ -126,7 +192,7 @@ TEST_F(Program, WindowThatCannotOpenSaysSoAndExitsOne) {
 
 TEST_F(Program, SecondCopyOnTheSameFolderSaysSoAndOpensNoWindow) {
   const fs::path data = dir / "dati";
-  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt");
+  const pid_t first = start({"--dati", data.string(), "--esempio"}, dir / "prima.txt", dir / "ambiente");
   ASSERT_GT(first, 0);
   // Wait until the first copy holds the lock.
   bool held = false;

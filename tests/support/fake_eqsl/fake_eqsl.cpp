@@ -1,16 +1,22 @@
 #include "fake_eqsl.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <stdlib.h>  // mkdtemp
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -137,6 +143,7 @@ struct FakeEqsl::Impl {
   std::vector<Request> requests;
   std::size_t trap_hits = 0;
   std::deque<Fault> faults;
+  std::set<std::pair<std::string, int>> connections;  // client address and port of each seen
   ImageLink link_style = ImageLink::Root;
   std::string link_text;
   Throttle throttling = Throttle::Off;
@@ -192,8 +199,9 @@ struct FakeEqsl::Impl {
     return r;
   }
 
-  std::optional<Fault> take_fault(std::string_view path) {
+  std::optional<Fault> take_fault(std::string_view path, bool reused_connection) {
     for (auto it = faults.begin(); it != faults.end(); ++it) {
+      if (it->kind == Fault::Kind::KeepAliveEnded && !reused_connection) continue;
       if (path.find(it->path) != std::string_view::npos) {
         Fault f = std::move(*it);
         faults.erase(it);
@@ -503,6 +511,8 @@ struct FakeEqsl::Impl {
       case Fault::Kind::Abort:
       case Fault::Kind::CloseEnded:
       case Fault::Kind::Stall:
+      case Fault::Kind::Dropped:
+      case Fault::Kind::KeepAliveEnded:
         break;
     }
   }
@@ -549,6 +559,26 @@ struct FakeEqsl::Impl {
            kind == Fault::Kind::Stall;
   }
 
+  // Closes the server's end of the connection that `req` came on, before any byte of an
+  // answer: the client reads the end of the connection where it waits for the status line.
+  void drop_connection(const httplib::Request& req) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      int fd = -1;
+      const std::string name = entry.path().filename().string();
+      if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+      sockaddr_in mine{};
+      sockaddr_in peer{};
+      socklen_t mine_len = sizeof mine;
+      socklen_t peer_len = sizeof peer;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mine_len) != 0 || mine.sin_family != AF_INET ||
+          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+        continue;
+      }
+      if (ntohs(mine.sin_port) == https_port && ntohs(peer.sin_port) == req.remote_port) ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     Request r = record_of(req);
     std::optional<Fault> fault;
@@ -557,7 +587,13 @@ struct FakeEqsl::Impl {
       std::lock_guard lock(mu);
       requests.push_back(r);
       tell = listener;
-      fault = take_fault(r.path);
+      // The client's port names the connection: one seen before carried an answer already.
+      const bool reused = !connections.insert({req.remote_addr, req.remote_port}).second;
+      fault = take_fault(r.path, reused);
+      if (fault && (fault->kind == Fault::Kind::Dropped || fault->kind == Fault::Kind::KeepAliveEnded)) {
+        drop_connection(req);
+        fault.reset();  // the server's own answer goes nowhere
+      }
       const bool direct = fault && !rewraps(fault->kind);
       if (direct) {
         apply(*fault, res);
@@ -574,6 +610,9 @@ struct FakeEqsl::Impl {
   }
 
   void start() {
+    // A client that goes away (or a dropped connection) makes a write fail; it must not end
+    // the process that holds the fake.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string dir = (std::filesystem::temp_directory_path() / "fake-eqsl-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("fake eQSL: cannot make a temporary folder");
     temp_dir = dir;
@@ -703,6 +742,10 @@ void FakeEqsl::set_country_file(std::string text) {
 
 void FakeEqsl::push_fault(Fault fault) {
   impl_->locked([&](Impl& i) { i.faults.push_back(std::move(fault)); });
+}
+
+void FakeEqsl::clear_faults() {
+  impl_->locked([](Impl& i) { i.faults.clear(); });
 }
 
 std::vector<Request> FakeEqsl::requests() const {

@@ -121,6 +121,12 @@ struct Fault {
     Abort,            // the usual answer, cut off halfway and the connection closed
     CloseEnded,       // the usual answer whole, without a length or chunks: the close ends it
     Stall,            // the usual headers, then silence for `delay`
+    // No answer at all: the connection the request came on is closed at once.
+    Dropped,
+    // The same, but only for a request on a connection that already carried an answer (a
+    // request on a new connection leaves the fault waiting): what a client meets when the
+    // server's keep-alive time runs out just as it sends its next request.
+    KeepAliveEnded,
   };
   Kind kind = Kind::Status;
   std::string path;
@@ -178,6 +184,7 @@ class FakeEqsl {
   void set_uploads_understood(bool on);
   void set_country_file(std::string text);
   void push_fault(Fault fault);
+  void clear_faults();  // forgets the faults no request has met yet
 
   std::vector<Request> requests() const;
   std::vector<Request> requests_to(std::string_view host) const;

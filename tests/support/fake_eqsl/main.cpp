@@ -7,8 +7,9 @@
 // plain-HTTP server on 127.0.0.1 whose port it prints:
 //   GET /fault?kind=...&path=...&status=...&text=...&size=...&delay_ms=...  a fault for the next
 //       matching request (the fields of fault_cases.hpp)
-//   GET /clear                 forgets the requests received so far
-//   GET /requests?host=NAME    how many requests reached that host
+//   GET /clear                 forgets the requests received so far and the faults not yet met
+//   GET /requests?host=NAME[&path=TEXT]  how many requests reached that host (with TEXT in
+//       their path)
 
 #include <httplib.h>
 #include <signal.h>
@@ -74,10 +75,16 @@ int main(int argc, char** argv) {
     });
     control.Get("/clear", [&](const httplib::Request&, httplib::Response& res) {
       fake.clear_requests();
+      fake.clear_faults();
       res.set_content("ok\n", "text/plain");
     });
     control.Get("/requests", [&](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(std::to_string(fake.requests_to(req.get_param_value("host")).size()) + "\n", "text/plain");
+      const std::string path = req.get_param_value("path");
+      std::size_t count = 0;
+      for (const auto& r : fake.requests_to(req.get_param_value("host"))) {
+        if (r.path.find(path) != std::string::npos) ++count;
+      }
+      res.set_content(std::to_string(count) + "\n", "text/plain");
     });
     const int control_port = control.bind_to_any_port("127.0.0.1");
     if (control_port <= 0) throw std::runtime_error("cannot bind the control port");

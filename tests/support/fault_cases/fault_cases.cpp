@@ -11,7 +11,7 @@
 namespace quiravel::fake {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Fault::Kind>, 10> kind_names{{
+constexpr std::array<std::pair<std::string_view, Fault::Kind>, 12> kind_names{{
     {"status", Fault::Kind::Status},
     {"redirect", Fault::Kind::Redirect},
     {"page", Fault::Kind::Page},
@@ -22,6 +22,8 @@ constexpr std::array<std::pair<std::string_view, Fault::Kind>, 10> kind_names{{
     {"abort", Fault::Kind::Abort},
     {"close-ended", Fault::Kind::CloseEnded},
     {"stall", Fault::Kind::Stall},
+    {"dropped", Fault::Kind::Dropped},
+    {"keep-alive-ended", Fault::Kind::KeepAliveEnded},
 }};
 
 template <typename Number>
@@ -86,6 +88,23 @@ std::vector<FaultCase> fault_cases(std::string_view password) {
   };
 }
 
+std::vector<DroppedCase> dropped_cases() {
+  using K = Fault::Kind;
+  return {
+      {"keep-alive ended before the file", {make_fault(K::KeepAliveEnded, "downloadedfiles")}, FaultOp::Inbox, "ok",
+       "downloadedfiles", 2},
+      {"keep-alive ended before the image", {make_fault(K::KeepAliveEnded, "CFFileServlet")}, FaultOp::Card, "ok",
+       "CFFileServlet", 2},
+      {"keep-alive ended before the upload", {make_fault(K::KeepAliveEnded, "ImportADIF")}, FaultOp::Upload, "ok",
+       "ImportADIF", 2},
+      {"dropped again on the new connection",
+       {make_fault(K::KeepAliveEnded, "ImportADIF"), make_fault(K::Dropped, "ImportADIF")}, FaultOp::Upload, "3:",
+       "ImportADIF", 2},
+      {"dropped on a new connection", {make_fault(K::Dropped, "DownloadADIF")}, FaultOp::Upload, "3:", "DownloadADIF",
+       1},
+  };
+}
+
 std::string run_fault_op(Client& client, FaultOp op, const Credentials& who, std::size_t inbox_records) {
   switch (op) {
     case FaultOp::Card: {
@@ -99,6 +118,12 @@ std::string run_fault_op(Client& client, FaultOp op, const Credentials& who, std
       std::size_t records = 0;
       for (std::size_t p = 0; (p = got->find("<EOR>", p)) != std::string::npos; ++p) ++records;
       return records == inbox_records ? "ok" : "ok but " + std::to_string(records) + " records";
+    }
+    case FaultOp::Upload: {
+      if (const auto outbox = client.download_log(outbox_page, who, {}); !outbox) return error_of(outbox.error());
+      const auto got = client.upload_adif(
+          who, "<CALL:6>DL1ABC<QSO_DATE:8>20231105<TIME_ON:4>1228<BAND:3>40M<MODE:4>MFSK<EOR>\r\n");
+      return got ? "ok" : error_of(got.error());
     }
     case FaultOp::Country: {
       const auto got = client.download_country_file(build::country_url);

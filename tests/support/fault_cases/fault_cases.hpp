@@ -18,7 +18,8 @@ namespace quiravel::fake {
 // The transport's body limit that the cases assume.
 inline constexpr std::size_t fault_body_limit = 64 * 1024;
 
-enum class FaultOp : std::uint8_t { Card, Inbox, Country };
+// Upload: the outbox first, then an upload on the connection the outbox left open.
+enum class FaultOp : std::uint8_t { Card, Inbox, Country, Upload };
 
 struct FaultCase {
   std::string name;
@@ -32,6 +33,21 @@ Fault make_fault(Fault::Kind kind, std::string path, int status = 200, std::stri
 
 // The cases for an account whose password is `password` (one case echoes it in a page).
 std::vector<FaultCase> fault_cases(std::string_view password);
+
+// A request that gets no answer at all (`Dropped`, `KeepAliveEnded`), and what the client
+// makes of it: on a connection that had carried an answer it is sent once more, on a new
+// connection; a request dropped on a new connection, or dropped again, is not. Each case
+// starts with a client that has no connection yet.
+struct DroppedCase {
+  std::string name;
+  std::vector<Fault> faults;
+  FaultOp op;
+  std::string expected;  // as for FaultCase
+  std::string path;      // the faults' path
+  std::size_t sent;      // how many requests with that path reached the service
+};
+
+std::vector<DroppedCase> dropped_cases();
 
 // Runs `op` for the account `who` (it must hold the sample DL1ABC card and, undisturbed, an
 // inbox of `inbox_records` records) with a client whose body limit is `fault_body_limit`.

@@ -54,12 +54,14 @@ ImguiDriver::ImguiDriver() : ImguiDriver(DriverOptions{}) {}
 
 ImguiDriver::ImguiDriver(const DriverOptions& options) : options_(options) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  context_ = ImGui::CreateContext(options_.fonts ? shared_atlas() : nullptr);
+  if (options_.fonts && options_.scale != 1.0f) own_atlas_ = std::make_unique<ImFontAtlas>();
+  context_ = ImGui::CreateContext(options_.fonts ? (own_atlas_ ? own_atlas_.get() : shared_atlas()) : nullptr);
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.DisplaySize = options_.display;
+  io.DisplayFramebufferScale = {options_.scale, options_.scale};
   if (options_.keyboard_navigation) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   map_keys_like_glfw(io);
   if (options_.fonts) {
@@ -70,7 +72,10 @@ ImguiDriver::ImguiDriver(const DriverOptions& options) : options_(options) {
   if (previous != nullptr) ImGui::SetCurrentContext(previous);
 }
 
-ImguiDriver::~ImguiDriver() { ImGui::DestroyContext(context_); }
+ImguiDriver::~ImguiDriver() {
+  ImGui::DestroyContext(context_);
+  if (own_atlas_) forget_program_fonts(*own_atlas_);
+}
 
 void ImguiDriver::activate() const { ImGui::SetCurrentContext(context_); }
 
@@ -85,6 +90,8 @@ void ImguiDriver::frame() {
   io.DeltaTime = static_cast<float>(options_.frame_seconds + extra_delta_);
   time_ += options_.frame_seconds + extra_delta_;
   extra_delta_ = 0.0;
+  // As the window shell does between two frames: letters the last frame lacked join the atlas.
+  if (options_.fonts) refresh_program_fonts();
   ImGui::NewFrame();
   if (in_window_) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -10,6 +10,7 @@
 //   ASSERT_TRUE(d.click("Invia"));
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ struct DriverOptions {
   ImVec2 display{1280.0f, 800.0f};
   double frame_seconds = 1.0 / 60.0;  // fake time between two frames
   bool fonts = true;                  // the program's fonts and theme (a shared atlas, built once)
+  // Pixels per point, as a window's content scale gives it (io.DisplayFramebufferScale). Any
+  // other than 1 bakes an atlas of the driver's own.
+  float scale = 1.0f;
   bool keyboard_navigation = true;    // ImGuiConfigFlags_NavEnableKeyboard, as the window sets it
 };
 
@@ -82,6 +86,7 @@ class ImguiDriver {
   bool in_window_ = true;
   double time_ = 0.0;
   double extra_delta_ = 0.0;
+  std::unique_ptr<ImFontAtlas> own_atlas_;
 };
 
 }  // namespace quiravel::testing
