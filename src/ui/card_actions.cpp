@@ -76,7 +76,7 @@ std::vector<std::size_t> working_rows(const ToolbarRows& rows) {
 }
 
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
-                                 const std::unordered_set<std::size_t>& queued, const std::vector<CardFacts>& facts) {
+                                 const PositionSet& queued, const std::vector<CardFacts>& facts) {
   ToolbarCounts n;
   RowProbes probes(rows);
   const bool any_ticked = !rows.ticked.empty();
@@ -122,7 +122,7 @@ UploadQueueMark upload_queue_mark(const std::deque<PendingUpload>& queue) {
 
 const ToolbarCounts& refresh_toolbar_counts(ToolbarMemo& memo, std::uint64_t rows_generation, const ToolbarRows& rows,
                                             const std::vector<LogMatch>& log_matches,
-                                            const std::unordered_set<std::size_t>& queued,
+                                            const PositionSet& queued,
                                             const std::vector<CardFacts>& facts) {
   // The mark is compared piece by piece, so a steady frame copies no key.
   const std::deque<PendingUpload>& q = rows.uploads;
@@ -197,7 +197,7 @@ std::vector<std::size_t> swl_confirm_rows(const ToolbarRows& rows) {
   return out;
 }
 
-std::vector<std::string> ticked_rows_to_fetch(const ToolbarRows& rows, const std::unordered_set<std::size_t>& queued) {
+std::vector<std::string> ticked_rows_to_fetch(const ToolbarRows& rows, const PositionSet& queued) {
   std::vector<std::string> keys;
   for (const std::size_t r : ticked_visible_rows(rows)) {
     if (!rows.cards[r].image && !queued.contains(r)) keys.push_back(qso_match_key(rows.cards[r].qso));

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/shared_state.hpp"
 #include "model/groups.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
+#include "model/position_set.hpp"
 #include "model/upload_items.hpp"
 #include "ui/table_rows.hpp"
 
@@ -74,7 +74,7 @@ struct ToolbarCounts {
 // `facts` (the page cache's, one per card) spare reading the cards themselves; a list that does
 // not cover the cards is not used.
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
-                                 const std::unordered_set<std::size_t>& queued, const std::vector<CardFacts>& facts = {});
+                                 const PositionSet& queued, const std::vector<CardFacts>& facts = {});
 
 // Where the upload queue stood when the counts were made: its length and the keys at its two
 // ends. Contacts join at its back (only through the window) and leave from its front (the
@@ -98,7 +98,7 @@ struct ToolbarMemo {
 // rows are rebuilt whenever anything else moves), or when the upload queue changed.
 const ToolbarCounts& refresh_toolbar_counts(ToolbarMemo& memo, std::uint64_t rows_generation, const ToolbarRows& rows,
                                             const std::vector<LogMatch>& log_matches,
-                                            const std::unordered_set<std::size_t>& queued,
+                                            const PositionSet& queued,
                                             const std::vector<CardFacts>& facts = {});
 
 // The toolbar of "Da confermare" and "Posta in arrivo": the buttons as drawn.
@@ -127,7 +127,7 @@ SwlToolbarPlan swl_toolbar_plan(const ToolbarCounts& counts, bool any_ticked, bo
 std::vector<std::size_t> inbox_confirm_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches);
 std::vector<std::size_t> swl_confirm_rows(const ToolbarRows& rows);
 // The match keys of the ticked visible cards without an image and not queued, in row order.
-std::vector<std::string> ticked_rows_to_fetch(const ToolbarRows& rows, const std::unordered_set<std::size_t>& queued);
+std::vector<std::string> ticked_rows_to_fetch(const ToolbarRows& rows, const PositionSet& queued);
 
 // The action row of the card detail; texts are Italian (translated where drawn).
 struct DetailActionsPlan {

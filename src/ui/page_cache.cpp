@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,7 +22,7 @@ constexpr CardPage card_pages[] = {CardPage::ToConfirm, CardPage::SwlReports, Ca
 // the cards whose key is queued, and the counts that need no comparison.
 struct CardPass {
   std::vector<CardFacts> facts;
-  std::unordered_set<std::size_t> queued;
+  PositionSet queued;
   std::uint64_t to_confirm = 0;
   std::uint64_t swl_to_confirm = 0;
   std::uint64_t with_image = 0;
@@ -73,7 +72,7 @@ CardPass card_pass(const AccountData& data, bool check_keys) {
     out.with_image += part.with_image;
     for (const auto& [slot, card] : part.hits) last_card[slot] = card;  // a later card wins
   }
-  out.queued.reserve(last_card.size());
+  out.queued.reserve(data.cards.size());
   for (const std::size_t card : last_card) {
     if (card != SIZE_MAX) out.queued.insert(card);
   }
@@ -188,14 +187,13 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
              prepared->order.entries() == data.log.size()) {
     fresh.log_index = std::move(prepared->index);
     fresh.log_order = std::move(prepared->order);
-  } else {
-    fresh.log_index = LogIndex(data.log);
   }
-  // The three passes over the cards run side by side, each split over a few threads: the
-  // comparisons with the log, the listeners' reports against the log's times, and the pass
-  // for the facts, counts and queued cards. Then the answers beside the groups' counts and the
-  // check of the keys.
-  // A small account stays on this thread: starting threads would cost more than they save.
+  const bool index_needed = fresh.log_index.entries() != data.log.size() || (data.log.empty() && !log_same);
+  // The log's index when the log is new; then two strands side by side, each loop in them split
+  // over a few threads: the comparisons of the cards with the log, the log's answers and the
+  // listeners' reports against the log's times; and the pass for the cards' facts, counts and
+  // queued cards, then the check of the keys. Then the groups' counts, which need both. A small
+  // account stays on this thread: starting threads would cost more than they save.
   const auto side_by_side = [large = data.cards.size() >= cards_per_thread](auto&& first, auto&& second) {
     if (large) {
       run_side_by_side(first, second);
@@ -205,23 +203,26 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
     }
   };
   CardPass pass;
-  side_by_side([&] { fresh.log_matches = match_cards_to_log(data.cards, data.log, fresh.log_index); },
-               [&] {
-                 side_by_side([&] { pass = card_pass(data, true); },
-                              [&] { fresh.swl_matches = match_swl_reports(data.cards, data.log, fresh.log_index); });
-               });
+  // The index first, on every thread the loops may take: the strands below read the cards'
+  // memory as hard as it does.
+  if (index_needed) fresh.log_index = LogIndex(data.log);
+  side_by_side(
+      [&] {
+        fresh.log_matches = match_cards_to_log(data.cards, data.log, fresh.log_index);
+        fresh.answers = log_answers(data, fresh.log_matches);
+        fresh.swl_matches = match_swl_reports(data.cards, data.log, fresh.log_index);
+      },
+      [&] {
+        pass = card_pass(data, true);
+        // Single-card updates need every card to be told by its key alone.
+        fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
+      });
   fresh.facts = std::move(pass.facts);
   fresh.queued_cards = std::move(pass.queued);
   fresh.to_confirm_count = pass.to_confirm;
   fresh.swl_to_confirm_count = pass.swl_to_confirm;
   fresh.with_image_count = pass.with_image;
-  side_by_side([&] { fresh.answers = log_answers(data, fresh.log_matches); },
-               [&] {
-                 count_groups(fresh);
-                 // Single-card updates need every card to be told by its key alone.
-                 fresh.keys_unique =
-                     keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
-               });
+  count_groups(fresh);
   fresh.generation = cache.generation + 1;
   fresh.edit_serial = cache.edit_serial;
   fresh.answers_generation = cache.answers_generation + (fresh.answers == cache.answers && log_same ? 0 : 1);
@@ -232,7 +233,7 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
 
 }  // namespace
 
-std::unordered_set<std::size_t> queued_card_positions(const AccountData& data) {
+PositionSet queued_card_positions(const AccountData& data) {
   return card_pass(data, false).queued;
 }
 

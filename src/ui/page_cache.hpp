@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "core/shared_state.hpp"
@@ -25,6 +24,7 @@
 #include "model/log_index.hpp"
 #include "model/log_order.hpp"
 #include "model/match.hpp"
+#include "model/position_set.hpp"
 
 namespace quiravel {
 
@@ -44,7 +44,7 @@ struct PageCache {
   std::vector<LogMatch> log_matches;    // one per card, in card order
   std::vector<LogAnswer> answers;       // one per log entry, in log order
   std::vector<SwlMatch> swl_matches;    // one per card, in card order
-  std::unordered_set<std::size_t> queued_cards;  // positions of the cards whose key is queued
+  PositionSet queued_cards;  // positions of the cards whose key is queued
   std::uint64_t version_seen = 0;       // the data_version the lists were built from
   std::uint64_t to_confirm_count = 0;   // still to confirm, not listeners' reports
   std::uint64_t swl_to_confirm_count = 0;  // listeners' reports still to confirm
@@ -73,7 +73,7 @@ bool is_still_to_confirm(const Card& card) noexcept;
 
 // Positions of the cards whose match key is in the image queue; of cards sharing a key only
 // the last one counts.
-std::unordered_set<std::size_t> queued_card_positions(const AccountData& data);
+PositionSet queued_card_positions(const AccountData& data);
 
 // Brings `cache` up to date with the locked state when its data_version moved since the last
 // call (as cheaply as the change allows; see above); otherwise returns at once. Never fails:

@@ -110,7 +110,7 @@ TEST(InboxToolbar, NoImageToFetchDisablesTheButtonAndAllIgnoredOffersToTakeBack)
   const Fixture f;
   const std::deque<PendingUpload> no_uploads;
   const KeySet ticked = f.keys({3, 2});
-  const std::unordered_set<std::size_t> queued{3};
+  const PositionSet queued{3};
   const ToolbarRows rows{f.visible, ticked, f.data.cards, no_uploads};
   const InboxToolbarPlan plan = inbox_toolbar_plan(count_toolbar_rows(rows, f.matches, queued), true, true, false, 0);
   EXPECT_EQ(plan.images, (ActionButton{"Scarica immagini (0)", false, ""}));  // 2 has its image, 3 is queued

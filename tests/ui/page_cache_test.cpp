@@ -100,7 +100,7 @@ TEST_F(PageCacheTest, QueuedCardsAreTheLastCardOfEachQueuedKey) {
   });
   refresh();
   // The key index of the cards names the same positions.
-  std::unordered_set<std::size_t> expected;
+  PositionSet expected;
   {
     Locked state = shared.lock();
     const KeyMap index = card_key_index(state->account_data->cards);
@@ -108,7 +108,7 @@ TEST_F(PageCacheTest, QueuedCardsAreTheLastCardOfEachQueuedKey) {
       if (const auto it = index.find(key); it != index.end()) expected.insert(it->second);
     }
   }
-  EXPECT_EQ(expected, (std::unordered_set<std::size_t>{2, 4, 5}));
+  EXPECT_EQ(expected, (PositionSet{2, 4, 5}));
   EXPECT_EQ(cache.queued_cards, expected);
 }
 
@@ -127,7 +127,7 @@ TEST_F(PageCacheTest, LargeAccountsGiveTheSameAnswerOnSeveralThreads) {
   Locked state = shared.lock();
   const AccountData& d = *state->account_data;
   const KeyMap index = card_key_index(d.cards);
-  std::unordered_set<std::size_t> expected;
+  PositionSet expected;
   for (const std::string& key : d.queue) expected.insert(index.at(key));
   EXPECT_TRUE(expected.contains(18'000));  // card 0's key again, the last time
   EXPECT_EQ(cache.queued_cards, expected);
