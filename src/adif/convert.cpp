@@ -229,31 +229,41 @@ class QsoSink {
 
   void field(std::string_view name, bool, std::string_view, std::string_view data, std::size_t readable) {
     const Field f = classify_any_case(name);
-    if (f == FieldCount) return;
+    if (f == FieldCount) {
+      // A field a contact does not use still makes the record one that the reader hands over
+      // (and that counts as read) when it has a value; asked only until the record has one.
+      if (!has_value_) has_value_ = holds_value(data, readable);
+      return;
+    }
     if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
       const std::string_view value = trim_unicode_space(data);
-      if (!value.empty()) v_[f] = value;  // an empty value is dropped: it hides no earlier one
+      if (!value.empty()) {
+        v_[f] = value;  // an empty value is dropped: it hides no earlier one
+        has_value_ = true;
+      }
       return;
     }
     // Read as Latin-1. An earlier converted value of the field stays while its view is kept.
     std::string converted = latin1_to_string(data);
     const std::string_view trimmed = trim_unicode_space(converted);
     if (trimmed.empty()) return;
+    has_value_ = true;
     const std::size_t from = static_cast<std::size_t>(trimmed.data() - converted.data());
     latin1_[f] = std::move(converted);
     v_[f] = std::string_view(latin1_[f]).substr(from, trimmed.size());
   }
 
   void end_record() {
-    ++records_;
+    records_ += has_value_ ? 1u : 0u;
     // Built in place: a contact is some 400 bytes, and moving it costs as much as filling it.
     if (!build_qso(v_, out_.emplace_back())) out_.pop_back();
     end_header();
   }
   void end_header() noexcept {
     for (std::string_view& v : v_) v = {};
+    has_value_ = false;
   }
-  // Records read, usable or not.
+  // Records read, usable or not: those with a field that has a value, as the reader hands over.
   std::size_t records() const noexcept { return records_; }
 
  private:
@@ -261,6 +271,15 @@ class QsoSink {
   Values v_{};
   std::string latin1_[FieldCount];
   std::size_t records_ = 0;
+  bool has_value_ = false;  // some field of the record so far has a value
+
+  // Whether a field's data holds anything but white space, read as the reader reads it.
+  static bool holds_value(std::string_view data, std::size_t readable) {
+    if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
+      return !trim_unicode_space(data).empty();
+    }
+    return !trim_unicode_space(latin1_to_string(data)).empty();
+  }
 };
 
 // Bytes of input for each thread of an import; a smaller input stays on the calling thread.

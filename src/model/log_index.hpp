@@ -93,7 +93,7 @@ class LogIndex {
   // `reach_secs` of t, and a few more: entries of other calls and entries up to a second
   // outside the reach may be among them, so the caller checks the call, the hash and the time.
   // In time order.
-  std::span<const CallEntry> near(std::uint32_t hash, DateTime t, std::int64_t reach_secs) const noexcept {
+  std::span<const CallEntry> entries_near(std::uint32_t hash, DateTime t, std::int64_t reach_secs) const noexcept {
     if (directory_.empty()) return {};
     const CallEntry* first = entries_.get() + directory_[hash >> shift_];
     const CallEntry* last = entries_.get() + directory_[(hash >> shift_) + 1];
@@ -104,7 +104,7 @@ class LogIndex {
     return {first, last};
   }
 
-  // Asks the memory for the entries of that hash ahead of `near`.
+  // Asks the memory for the entries of that hash ahead of `entries_near`.
   void prefetch(std::uint32_t hash) const noexcept {
     if (!directory_.empty()) __builtin_prefetch(entries_.get() + directory_[hash >> shift_]);
   }

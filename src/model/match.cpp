@@ -158,7 +158,7 @@ void match_card_range(const CardList& cards, const LogList& log, const LogIndex&
       index.prefetch(hashes[k]);
     }
     for (std::size_t k = 0; k < n; ++k) {
-      near[k] = index.near(hashes[k], cards[first + k].qso.when, time_differs_reach_secs);
+      near[k] = index.entries_near(hashes[k], cards[first + k].qso.when, time_differs_reach_secs);
       bool any = false;
       for (const LogIndex::CallEntry& e : near[k]) {
         if (e.hash != hashes[k]) continue;
