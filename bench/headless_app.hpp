@@ -10,8 +10,6 @@
 
 #include "bench_util.hpp"
 #include "platform/memory_password_store.hpp"
-
-#include "bench_util.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
 #include "ui/app.hpp"
@@ -64,6 +62,13 @@ inline double steady_frame_us(HeadlessWindow& window, App& app, Clocks& clocks, 
   return best_seconds(2000, [&] { window.frame(app, clocks); }) * 1e6;
 }
 
+// The same as best and median, in seconds.
+inline Timing steady_frames(HeadlessWindow& window, App& app, Clocks& clocks, Page page, int runs = 2000) {
+  app.go_to_page(page);
+  for (int i = 0; i < 3; ++i) window.frame(app, clocks);
+  return time_runs(runs, [&] { window.frame(app, clocks); });
+}
+
 // A shared state in demo mode, so nothing is ever saved.
 inline std::shared_ptr<SharedState> make_demo_core(std::shared_ptr<Clocks> clocks) {
   CoreState st;
@@ -78,17 +83,18 @@ struct RowChange {
   void (*change)(App& app, int round);
 };
 
-// The best of six rounds of each change followed by `rebuild`, against the target of one frame.
+// The best and median of twelve rounds of each change followed by `rebuild`, against the
+// target of one frame (judged on the median).
 template <class Rebuild>
 void report_row_changes(App& app, std::span<const RowChange> changes, Rebuild rebuild, double target_ms) {
   const std::string target = "< " + std::to_string(static_cast<int>(target_ms)) + " ms";
   for (const RowChange& c : changes) {
     int round = 0;
-    const double t = best_seconds(6, [&] {
+    const Timing t = time_runs(12, [&] {
       c.change(app, round++);
       rebuild();
     });
-    report(c.name, t * 1e3, "ms", target.c_str(), t * 1e3 < target_ms);
+    report_timing(c.name, t, 1e3, "ms", target.c_str(), t.median * 1e3 < target_ms);
   }
 }
 

@@ -40,6 +40,7 @@ inline AccountData large_account(std::size_t cards = 50'000, std::size_t log_ent
     e.in_outbox = pick(10) < 8;
   }
   d.cards.reserve(cards);
+  KeySet card_keys;  // the service's inbox has one card per contact: no key twice
   for (std::size_t i = 0; i < cards; ++i) {
     Card& c = d.cards.emplace_back();
     const std::size_t kind = pick(100);
@@ -54,6 +55,7 @@ inline AccountData large_account(std::size_t cards = 50'000, std::size_t log_ent
       c.qso.call = "SWL" + std::to_string(1000 + pick(9000));
     }
     c.qso.rst_sent = "57";
+    while (!card_keys.insert(qso_match_key(c.qso)).second) c.qso.when = add_seconds(c.qso.when, 60);
     const std::size_t s = pick(100);
     c.confirm = s < 60 ? Status::Confirmed : s < 90 ? Status::Unconfirmed : s < 95 ? Status::Unknown : Status::Gone;
     c.ignored = pick(100) < 3;

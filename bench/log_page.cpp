@@ -17,16 +17,18 @@
 #include "bench_util.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
+#include "adif/writer.hpp"
 #include "ui/table_steps.hpp"
+#include "worker_jobs.hpp"
 
 namespace {
 
 using namespace quiravel;
 
 
-double steady_frame_us(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
+bench::Timing steady_frames(bench::HeadlessWindow& window, App& app, Clocks& clocks) {
   for (int i = 0; i < 3; ++i) window.frame(app, clocks);
-  return bench::best_seconds(1000, [&] { window.frame(app, clocks); }) * 1e6;
+  return bench::time_runs(1000, [&] { window.frame(app, clocks); });
 }
 
 struct ImportRun {
@@ -127,10 +129,10 @@ int main() {
   const std::size_t log_size = large_core->lock()->account_data->log.size();
 
   std::printf("log page frame, nothing changed (no renderer), %zu QSOs\n", log_size);
-  const double e = steady_frame_us(window, empty, *clocks);
-  bench::report("  empty log (the import card, no table)", e, "us", "(figure)", true);
-  const double one_screen = steady_frame_us(window, screen, *clocks);
-  bench::report("  50 QSOs (a screenful of rows)", one_screen, "us", "(figure)", true);
+  const bench::Timing e = steady_frames(window, empty, *clocks);
+  bench::report_timing("  empty log (the import card, no table)", e, 1e6, "us", "(figure)", true);
+  const bench::Timing one_screen = steady_frames(window, screen, *clocks);
+  bench::report_timing("  50 QSOs (a screenful of rows)", one_screen, 1e6, "us", "(base)", true);
   const struct {
     const char* name;
     void (*set)(App&, const CoreState&);
@@ -156,10 +158,10 @@ int main() {
     window.frame(large, *clocks);
     const std::size_t* rows_before = large.rows.data();
     const std::string* keys_before = large.log_summary.keys.data();
-    const double l = steady_frame_us(window, large, *clocks);
+    const bench::Timing l = steady_frames(window, large, *clocks);
     const bool kept = rows_before == large.rows.data() && keys_before == large.log_summary.keys.data();
-    bench::report(s.name, l, "us", "<= 2x 50 QSOs", l <= 2 * one_screen);
-    std::printf("    against the empty log: %.1fx\n", l / e);
+    bench::report_timing(s.name, l, 1e6, "us", "<= 2x 50 QSOs", l.median <= 2 * one_screen.median);
+    std::printf("    against the empty log: %.1fx\n", l.median / e.median);
     std::printf("    rows and row keys kept over the steady frames: %s (%zu rows, %zu ticked)\n", kept ? "yes" : "NO",
                 large.rows.size(), large.chosen_rows.size());
   }
@@ -172,7 +174,22 @@ int main() {
       {"  sort (answer)", [](App& a, int i) { a.sort_states[2] = {5, i % 2 == 0}; }},
       {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
   };
-  bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 50.0);
+  bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 16.0);
+  // What the sorts above start from, made once for each log (on the import thread for an
+  // import, else by the first sort that needs it).
+  {
+    Locked st = large_core->lock();
+    const LogList& log = st->account_data->log;
+    const char* const names[] = {"call", "time", "band", "mode", "report"};
+    for (std::size_t column = 0; column < LogOrderKeys::columns; ++column) {
+      const bench::Timing t = bench::time_runs(7, [&] {
+        LogOrderKeys keys;
+        bench::keep(keys.order(log, column));
+      });
+      bench::report_timing(("  the log's order by " + std::string(names[column]) + ", made once per log").c_str(), t,
+                           1e3, "ms", "(figure)", true);
+    }
+  }
 
   // The import as the user starts it, through the frames of a running window (a frame every
   // 16 ms, as the display asks for them), while another thread takes the shared lock every
@@ -190,24 +207,78 @@ int main() {
       {"on the import thread", log_import_thread()},
       {"inside the frame (as before)", [](std::shared_ptr<LogImportTask> task) { run_log_import(*task); }},
   };
+  const auto timing_of = [](std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return bench::Timing{ms.front() / 1e3, ms[ms.size() / 2] / 1e3};
+  };
   for (int round = 0; round < 2; ++round) {
     std::printf("  %s\n", round == 0 ? "into an empty log" : "into a 200,000-QSO log");
     for (const auto& way : ways) {
-      const ImportRun run = import_through_frames(window, clocks, file, round == 1, way.start);
+      const bool threaded = &way == &ways[0];
+      std::vector<double> applying, waits, reading_frames, reading_waits;
+      ImportRun run;
+      for (int r = 0; r < (threaded ? 5 : 1); ++r) {
+        run = import_through_frames(window, clocks, file, round == 1, way.start);
+        applying.push_back(run.applying_frame_ms);
+        waits.push_back(run.longest_lock_wait_ms);
+        reading_frames.push_back(run.longest_reading_frame_ms);
+        reading_waits.push_back(run.reading_lock_wait_ms);
+      }
       std::printf("    %s: %d frames over %.0f ms\n", way.name, run.frames, run.whole_ms);
       if (run.frames > 1) {
-        bench::report("      longest frame while the file was read and merged", run.longest_reading_frame_ms, "ms",
-                      "< 50 ms", run.longest_reading_frame_ms < 50.0);
-        bench::report("      longest wait for the shared lock meanwhile", run.reading_lock_wait_ms, "ms", "< 20 ms",
-                      run.reading_lock_wait_ms < 20.0);
+        bench::report_timing("      longest frame while the file was read and merged", timing_of(reading_frames), 1e3,
+                             "ms", "< 16 ms", timing_of(reading_frames).median < 0.016);
+        bench::report_timing("      longest wait for the shared lock meanwhile", timing_of(reading_waits), 1e3, "ms",
+                             "< 16 ms", timing_of(reading_waits).median < 0.016);
       }
-      bench::report("      the frame that applied it and rebuilt the page", run.applying_frame_ms, "ms",
-                    "(figure; about 400 ms before for the whole import)", true);
-      bench::report("      longest wait for the shared lock, that frame included", run.longest_lock_wait_ms, "ms",
-                    "(figure)", true);
+      bench::report_timing("      the frame that applied it and rebuilt the page", timing_of(applying), 1e3, "ms",
+                           threaded ? "< 16 ms" : "(figure)", !threaded || timing_of(applying).median < 0.016);
+      bench::report_timing("      longest wait for the shared lock, that frame included", timing_of(waits), 1e3, "ms",
+                           threaded ? "< 16 ms" : "(figure)", !threaded || timing_of(waits).median < 0.016);
       std::printf("      %s\n", run.status.c_str());
     }
   }
   std::filesystem::remove(file);
+
+  // The worker's outbox read of 200,000 contacts, all of them already in the log (the outbox
+  // holds what was sent), for an account of 50,000 cards, while another thread takes the lock
+  // every millisecond; then the log page's frame that follows it.
+  std::printf("outbox read of 200,000 QSOs (already in the log) for the largest account\n");
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quiravel-bench-outbox";
+  std::filesystem::create_directories(folder);
+  bench::MemoryClient client;
+  {
+    const AccountData data = bench::large_account();
+    std::vector<Qso> sent;
+    for (const LogEntry& e : data.log) sent.push_back(e.qso);
+    client.outbox = write_adif_for_upload(sent, {});
+  }
+  std::vector<double> job_ms, job_waits, frame_ms;
+  std::string status;
+  for (int run = 0; run < 5; ++run) {
+    auto core = bench::make_account_core(bench::large_account(), folder);
+    App app(core, std::nullopt, std::nullopt);
+    app.go_to_page(Page::LogPage);
+    for (int i = 0; i < 3; ++i) window.frame(app, *clocks);
+    bench::LockProbe probe(*core);
+    const auto t0 = std::chrono::steady_clock::now();
+    bench::read_outbox(*core, client);
+    const auto t1 = std::chrono::steady_clock::now();
+    status = core->lock()->status_line->text;  // before a frame may clear the notice
+    probe.stop();  // a wait that ends as the job lets go is counted once the probe is joined
+    job_waits.push_back(probe.longest_ms());
+    const auto t1b = std::chrono::steady_clock::now();
+    window.frame(app, *clocks);
+    const auto t2 = std::chrono::steady_clock::now();
+    job_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    frame_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1b).count());
+  }
+  bench::report_timing("  the job, network answer at once", timing_of(job_ms), 1e3, "ms", "(figure)", true);
+  bench::report_timing("  longest wait for the shared lock during the job", timing_of(job_waits), 1e3, "ms", "< 16 ms",
+                       timing_of(job_waits).median < 0.016);
+  bench::report_timing("  the log page's frame after it", timing_of(frame_ms), 1e3, "ms", "< 16 ms",
+                       timing_of(frame_ms).median < 0.016);
+  std::printf("  %s\n", status.c_str());
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -167,16 +167,16 @@ int main() {
   const Timing t_index = time_runs(runs, [&] { keep(LogIndex(data.log)); });
   const auto whole = [&] {
     const LogIndex index(data.log);
-    matches = match_cards_to_log(data.cards, index);
-    swl = match_swl_reports(data.cards, index);
+    matches = match_cards_to_log(data.cards, data.log, index);
+    swl = match_swl_reports(data.cards, data.log, index);
     answers = log_answers(data, matches);
     group_counts();
   };
   // What one frame asks after a change: the lists and the counts of the page shown.
   const auto one_page = [&] {
     const LogIndex index(data.log);
-    matches = match_cards_to_log(data.cards, index);
-    swl = match_swl_reports(data.cards, index);
+    matches = match_cards_to_log(data.cards, data.log, index);
+    swl = match_swl_reports(data.cards, data.log, index);
     answers = log_answers(data, matches);
     counts = card_group_counts(CardPage::ToConfirm, 0, card_group_count, data.cards, matches, swl);
   };

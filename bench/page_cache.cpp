@@ -13,6 +13,7 @@
 int main() {
   using namespace quiravel;
   using namespace quiravel::bench;
+  print_machine_load();
 
   const AccountData account = large_account();
   // No image queued, a few, and the account's whole queue (a fifth of the cards).
@@ -26,7 +27,12 @@ int main() {
     PageCache cache;
 
     constexpr int runs = 15;
-    const double rebuild = best_seconds(runs, [&] {
+    const Timing rebuild = time_runs(runs, [&] {
+      state->data_version += 1;
+      state->log_version += 1;
+      refresh_page_cache(cache, state);
+    });
+    const Timing cards_rebuild = time_runs(runs, [&] {
       state->data_version += 1;
       refresh_page_cache(cache, state);
     });
@@ -51,7 +57,9 @@ int main() {
                 state->account_data->cards.size(), state->account_data->log.size(), state->account_data->queue.size(),
                 static_cast<unsigned long long>(cache.to_confirm_count),
                 static_cast<unsigned long long>(cache.swl_to_confirm_count), cache.queued_cards.size());
-    report("page-cache rebuild after a data change", rebuild * 1e3, "ms", "< 30 ms", rebuild < 0.030);
+    report_timing("page-cache rebuild, cards and log changed", rebuild, 1e3, "ms", "< 16 ms", rebuild.median < 0.016);
+    report_timing("page-cache rebuild, cards changed (log kept)", cards_rebuild, 1e3, "ms", "< 16 ms",
+                  cards_rebuild.median < 0.016);
     report("refresh with nothing changed", unchanged * 1e9, "ns", "(figure)", true);
     report("pass over the cards alone (runs beside the comparisons)", queued_part * 1e3, "ms", "(figure)", true);
     report("queued cards through a full key index (not used)", by_key_index * 1e3, "ms", "(peer)", true);

@@ -1,7 +1,7 @@
 // The ADIF reader never crashes or hangs, and whatever the bytes, every record it hands over
 // holds names in ASCII upper case and values that are valid UTF-8, trimmed and not empty. The
 // streaming and the map forms agree, and so do the two forms of the contact conversion and the
-// import, which reads only the fields a contact uses.
+// import, which reads only the fields a contact uses, and counts the records it read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,5 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::optional<Qso> q = adif_record_to_qso(r)) from_records.push_back(std::move(*q));
   }
   if (read_adif_qsos(input) != from_records) std::abort();
+  // The batch reader counts the records the streaming reader hands over, usable or not.
+  std::size_t records = 0;
+  (void)read_adif_qso_batches(input, &records);
+  if (records != streamed.size()) std::abort();
   return 0;
 }

@@ -229,34 +229,57 @@ class QsoSink {
 
   void field(std::string_view name, bool, std::string_view, std::string_view data, std::size_t readable) {
     const Field f = classify_any_case(name);
-    if (f == FieldCount) return;
+    if (f == FieldCount) {
+      // A field a contact does not use still makes the record one that the reader hands over
+      // (and that counts as read) when it has a value; asked only until the record has one.
+      if (!has_value_) has_value_ = holds_value(data, readable);
+      return;
+    }
     if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
       const std::string_view value = trim_unicode_space(data);
-      if (!value.empty()) v_[f] = value;  // an empty value is dropped: it hides no earlier one
+      if (!value.empty()) {
+        v_[f] = value;  // an empty value is dropped: it hides no earlier one
+        has_value_ = true;
+      }
       return;
     }
     // Read as Latin-1. An earlier converted value of the field stays while its view is kept.
     std::string converted = latin1_to_string(data);
     const std::string_view trimmed = trim_unicode_space(converted);
     if (trimmed.empty()) return;
+    has_value_ = true;
     const std::size_t from = static_cast<std::size_t>(trimmed.data() - converted.data());
     latin1_[f] = std::move(converted);
     v_[f] = std::string_view(latin1_[f]).substr(from, trimmed.size());
   }
 
   void end_record() {
+    records_ += has_value_ ? 1u : 0u;
     // Built in place: a contact is some 400 bytes, and moving it costs as much as filling it.
     if (!build_qso(v_, out_.emplace_back())) out_.pop_back();
     end_header();
   }
   void end_header() noexcept {
     for (std::string_view& v : v_) v = {};
+    has_value_ = false;
   }
+  // Records read, usable or not: those with a field that has a value, as the reader hands over.
+  std::size_t records() const noexcept { return records_; }
 
  private:
   std::vector<Qso>& out_;
   Values v_{};
   std::string latin1_[FieldCount];
+  std::size_t records_ = 0;
+  bool has_value_ = false;  // some field of the record so far has a value
+
+  // Whether a field's data holds anything but white space, read as the reader reads it.
+  static bool holds_value(std::string_view data, std::size_t readable) {
+    if (adif_scan::is_ascii(data.data(), data.size(), readable) || is_valid_utf8(data)) {
+      return !trim_unicode_space(data).empty();
+    }
+    return !trim_unicode_space(latin1_to_string(data)).empty();
+  }
 };
 
 // Bytes of input for each thread of an import; a smaller input stays on the calling thread.
@@ -290,7 +313,7 @@ std::vector<std::size_t> stretch_syncs(std::string_view bytes, std::size_t parts
 
 }  // namespace
 
-QsoBatches read_adif_qso_batches(std::string_view bytes) {
+QsoBatches read_adif_qso_batches(std::string_view bytes, std::size_t* records) {
   const std::size_t parts = range_count(bytes.size(), bytes_per_stretch, import_thread_scale);
   const std::vector<std::size_t> syncs = parts > 1 ? stretch_syncs(bytes, parts) : std::vector<std::size_t>{};
   const std::size_t count = syncs.size() + 1;
@@ -300,6 +323,7 @@ QsoBatches read_adif_qso_batches(std::string_view bytes) {
   // stretch's contacts follow on. A stretch it passed by (the guess was wrong) is dropped, its
   // bytes having been read by the stretch before.
   std::vector<std::vector<Qso>> stretches(count);
+  std::vector<std::size_t> read(count, 0);
   std::vector<std::size_t> next(count, count);
   for_each_range(count, 1, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
@@ -310,10 +334,13 @@ QsoBatches read_adif_qso_batches(std::string_view bytes) {
       adif_scan::Scanner<QsoSink> scanner(bytes, sink);
       scanner.watch(syncs.data() + k, syncs.size() - k);
       next[k] = k + 1 + scanner.run_stretch(from);
+      read[k] = sink.records();
     }
   }, import_thread_scale);
   QsoBatches batches;
+  if (records != nullptr) *records = 0;
   for (std::size_t k = 0; k < count; k = next[k]) {
+    if (records != nullptr) *records += read[k];
     if (!stretches[k].empty()) batches.push_back(std::move(stretches[k]));
   }
   return batches;

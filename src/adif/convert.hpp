@@ -26,7 +26,8 @@ std::vector<Qso> read_adif_qsos(std::string_view bytes);
 // empty list). Copying them into one list would cost a large import as much again: a merge
 // takes the lists as they are.
 using QsoBatches = std::vector<std::vector<Qso>>;
-QsoBatches read_adif_qso_batches(std::string_view bytes);
+// `records`, when given, receives the number of records read, usable or not.
+QsoBatches read_adif_qso_batches(std::string_view bytes, std::size_t* records = nullptr);
 
 // The lists one after the other in one list, each let go once moved over.
 std::vector<Qso> join_batches(QsoBatches batches);

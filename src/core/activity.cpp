@@ -73,9 +73,13 @@ std::size_t queue_images(Locked& state, std::vector<std::string> keys, bool retr
     edit.cards[c].image_error.reset();
     edit.cards[c].alt_mode = false;
   }
-  for (const std::size_t i : accepted) edit.queue.push_back(std::move(keys[i]));
-  st.data_version += 1;
-  st.archive_dirty = true;
+  std::vector<std::size_t> changed;  // the cards whose keys join the queue
+  changed.reserve(accepted.size());
+  for (const std::size_t i : accepted) {
+    changed.push_back(cards.find(keys[i])->second);
+    edit.queue.push_back(std::move(keys[i]));
+  }
+  note_cards_changed(st, changed);
   return accepted.size();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/services.hpp"
 #include "core/state.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -40,6 +41,7 @@ class Locked {
  public:
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
+  ~Locked() { work_meter::note_lock(false); }
 
   CoreState& state() noexcept { return owner_->state_; }
   CoreState* operator->() noexcept { return &owner_->state_; }
@@ -50,7 +52,7 @@ class Locked {
  private:
   friend class SharedState;
   friend class SaveGate;
-  explicit Locked(SharedState& owner) : owner_(&owner), lock_(owner.mutex_) {}
+  explicit Locked(SharedState& owner) : owner_(&owner), lock_(owner.mutex_) { work_meter::note_lock(true); }
 
   SharedState* owner_;
   std::unique_lock<std::mutex> lock_;

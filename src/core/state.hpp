@@ -1,6 +1,7 @@
 #pragma once
 // The one state that the window and the worker share, and the records of its messages.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 
 #include "core/copy_on_write.hpp"
 #include "country/country_table.hpp"
+#include "model/log_order.hpp"
 #include "model/records.hpp"
 #include "model/time.hpp"
 #include "platform/clocks.hpp"
@@ -119,6 +121,18 @@ struct LogCountries {
   std::shared_ptr<const CallCountryMap> map;
 };
 
+// Cards whose own state changed while their contact, their confirmation state and the log
+// stayed as they were (an image stored, an image error, ignored or taken back, the card's key
+// joining or leaving the image queue), noted with the data version that change moved to: the
+// window then updates those cards alone instead of working everything out again.
+struct CardChange {
+  std::uint64_t version = 0;
+  std::size_t position = 0;
+};
+// The most changes kept, and the most cards one change may name; beyond them the window
+// rebuilds its lists, as it does after any change that is not noted.
+inline constexpr std::size_t card_change_limit = 256;
+
 struct CoreState {
   std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
   std::filesystem::path data_dir;
@@ -148,6 +162,11 @@ struct CoreState {
   std::uint64_t data_version = 1;
   // Moves, together with `data_version`, with every change of the active account's log.
   std::uint64_t log_version = 1;
+  std::vector<CardChange> card_changes;  // oldest first; see note_cards_changed
+  // The tables of the log as it stood at `log_tables_version`, prepared by the merge that put
+  // it there (the outbox read, a log import); the window takes them over.
+  std::shared_ptr<LogTables> log_tables;
+  std::uint64_t log_tables_version = 0;
   LogCountries log_countries;  // the card countries' map of the log
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;
@@ -164,5 +183,49 @@ struct CoreState {
   InboxRequest inbox_request = InboxRequest::None;
   StorageState storage;
 };
+
+// A change of the state of the cards at `positions` and of nothing else the pages work out from
+// the cards and the log (see CardChange; the queue may have gained or lost their keys): moves
+// `data_version`, marks the archive changed and notes the cards. More cards than the limit are
+// not noted, and the window rebuilds. An empty list notes a change that touches no card (a
+// queue key that names no card).
+inline void note_cards_changed(CoreState& st, const std::vector<std::size_t>& positions) {
+  st.data_version += 1;
+  st.archive_dirty = true;
+  if (positions.size() > card_change_limit) return;
+  std::vector<CardChange>& kept = st.card_changes;
+  if (kept.size() + positions.size() > card_change_limit) {
+    // The oldest changes go, each one whole: a change whose cards were kept in part would read
+    // as complete.
+    std::size_t cut = kept.size() + positions.size() - card_change_limit;
+    while (cut < kept.size() && kept[cut].version == kept[cut - 1].version) ++cut;
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  // A version with no card still needs its mark, so the window sees that nothing is missing.
+  if (positions.empty()) st.card_changes.push_back(CardChange{st.data_version, SIZE_MAX});
+  for (const std::size_t p : positions) st.card_changes.push_back(CardChange{st.data_version, p});
+}
+
+// The cards named by the changes since `version`, when every change since then was noted by
+// note_cards_changed (so the cards' contacts, their confirmation states and the log are as
+// they were); none when some change was not noted, or its note is no longer kept. Ascending,
+// each card once.
+inline std::optional<std::vector<std::size_t>> cards_changed_since(const CoreState& st, std::uint64_t version) {
+  std::vector<std::size_t> cards;
+  std::uint64_t next = version + 1;
+  for (const CardChange& c : st.card_changes) {
+    if (c.version <= version) continue;
+    if (c.version == next) {
+      ++next;
+    } else if (c.version != next - 1) {
+      return std::nullopt;  // a version in between was not noted
+    }
+    if (c.position != SIZE_MAX) cards.push_back(c.position);
+  }
+  if (next - 1 != st.data_version) return std::nullopt;
+  std::sort(cards.begin(), cards.end());
+  cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+  return cards;
+}
 
 }  // namespace quiravel

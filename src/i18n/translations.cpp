@@ -1371,6 +1371,14 @@ constinit const std::array<TranslationRow, translation_row_count> TRANSLATIONS =
     {"Memoria insufficiente per aprire l'archivio di {}: il file resta intatto e l'account non è aperto. Chiudi altri programmi e scegli di nuovo l'account.",
      "Not enough memory to open the archive of {}: the file stays intact and the account is not open. Close other programs and choose the account again.",
      "No hay memoria suficiente para abrir el archivo de {}: el fichero queda intacto y la cuenta no está abierta. Cierra otros programas y vuelve a elegir la cuenta."},
+    // The log import while no account exists yet.
+    {"Prima inserisci un account in Impostazioni: il log si salva con i dati dell'account",
+     "First add an account in Settings: the log is saved with the account's data",
+     "Primero añade una cuenta en Ajustes: el log se guarda con los datos de la cuenta"},
+    // A confirm button whose contact already waits for its upload.
+    {"Già in coda: parte con il prossimo invio a eQSL",
+     "Already queued: it goes with the next upload to eQSL",
+     "Ya en cola: sale con el próximo envío a eQSL"},
 });
 
 }  // namespace quiravel

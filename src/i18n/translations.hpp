@@ -17,7 +17,7 @@ struct TranslationRow {
   std::string_view es;
 };
 
-inline constexpr std::size_t translation_row_count = 450;
+inline constexpr std::size_t translation_row_count = 452;
 
 // No two rows share an Italian text and no cell is empty.
 extern const std::array<TranslationRow, translation_row_count> TRANSLATIONS;

@@ -89,8 +89,7 @@ std::optional<Job> take_image(Locked& state, Instant now, unsigned local_hour, c
     }
     if (!pos || st.account_data->cards[*pos].image) {
       st.account_data.edit().queue.pop_front();
-      st.data_version += 1;
-      st.archive_dirty = true;
+      note_cards_changed(st, pos ? std::vector<std::size_t>{*pos} : std::vector<std::size_t>{});
       if (!positions) positions = first_card_positions(st.account_data->cards);
       continue;
     }

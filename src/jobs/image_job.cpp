@@ -95,16 +95,19 @@ void start_overload_pause(Locked& state, Instant now) {
   push_log_and_status(state, LogKind::Info, tr(overload_notice_text));
 }
 
-void store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
+// Both return the position of the card they changed, none when no card has the key any more.
+std::optional<std::size_t> store_image(Locked& state, const FetchImage& job, const StoredImage& got, Instant now) {
   CoreState& st = *state;
   st.imageless_answers.reset();
   st.pacer.errors = 0;
   st.pacer.hold_until.reset();
   std::string call;
+  std::optional<std::size_t> pos;
   {
     AccountData& data = st.account_data.edit();
     place_key(data.queue, job.key, Requeue::Done);
-    if (const auto pos = find_card_by_key(data.cards, job.key)) {
+    pos = find_card_by_key(data.cards, job.key);
+    if (pos) {
       Card& card = data.cards[*pos];
       card.image = got.path;
       card.image_error.reset();
@@ -113,6 +116,7 @@ void store_image(Locked& state, const FetchImage& job, const StoredImage& got, I
   }
   push_activity(state, LogKind::Success, trf("Cartolina di {} scaricata.", call));
   if (got.throttled) start_overload_pause(state, now);
+  return pos;
 }
 
 // Why the card's image cannot be had, as the answer said it, kept within the size of a stored
@@ -142,7 +146,8 @@ bool imageless_answer_is_overload(CoreState& st, const std::string& key) {
   return false;
 }
 
-void store_image_failure(Locked& state, const JobRun& run, const FetchImage& job, const ClientError& error, Instant now) {
+std::optional<std::size_t> store_image_failure(Locked& state, const JobRun& run, const FetchImage& job,
+                                               const ClientError& error, Instant now) {
   CoreState& st = *state;
   if (error.kind != ClientErrorKind::NoImage) st.imageless_answers.reset();
   const std::uint32_t minutes = backoff_minutes(st.pacer.errors);
@@ -207,6 +212,7 @@ void store_image_failure(Locked& state, const JobRun& run, const FetchImage& job
       break;
   }
   place_key(data.queue, job.key, where);
+  return pos;
 }
 
 }  // namespace
@@ -255,13 +261,10 @@ void run_fetch_image(const JobRun& run, const FetchImage& job) {
   st.current_card_key.reset();
   st.pacer.last = now;
   st.settings_dirty = true;
-  if (got) {
-    store_image(state, job, *got, now);
-  } else {
-    store_image_failure(state, run, job, got.error(), now);
-  }
-  st.data_version += 1;
-  st.archive_dirty = true;
+  const std::optional<std::size_t> card =
+      got ? store_image(state, job, *got, now) : store_image_failure(state, run, job, got.error(), now);
+  // Only that card and the queue changed: the window updates that card alone.
+  note_cards_changed(st, card ? std::vector<std::size_t>{*card} : std::vector<std::size_t>{});
   if (st.auto_run && *st.auto_run > 0) *st.auto_run -= 1;
 }
 

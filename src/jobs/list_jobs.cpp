@@ -8,6 +8,7 @@
 #include "i18n/tr.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/job_run.hpp"
+#include "jobs/log_merge.hpp"
 #include "merge/log.hpp"
 #include "model/paths.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 struct OutboxAnswer {
   std::size_t records = 0;  // every record received, usable or not
-  std::vector<Qso> qsos;    // the records that make a contact
+  QsoBatches qsos;          // the records that make a contact, read on a few threads
 };
 
 expected<OutboxAnswer, ClientError> fetch_outbox(const JobRun& run, const ReadOutbox& job) {
@@ -24,10 +25,7 @@ expected<OutboxAnswer, ClientError> fetch_outbox(const JobRun& run, const ReadOu
   if (run.origin.demo) return out;
   auto text = run.client.download_log(outbox_page, job.credentials, {});
   if (!text) return unexpected(std::move(text).error());
-  read_adif(*text, [&out](const AdifFields& record) {
-    ++out.records;
-    if (auto q = adif_record_to_qso(record)) out.qsos.push_back(std::move(*q));
-  });
+  out.qsos = read_adif_qso_batches(*text, &out.records);
   return out;
 }
 
@@ -39,20 +37,22 @@ struct CountryDownload {
 
 }  // namespace
 
+// The contacts are merged into a copy of the log without the lock (the outbox of a busy station
+// holds hundreds of thousands), and the merged log is swapped in under it; only when the log
+// moved meanwhile are they merged into it as it stands, under the lock.
 void run_read_outbox(const JobRun& run, const ReadOutbox& job) {
   auto answer = fetch_outbox(run, job);
+  LogMergeWork merge;
+  if (answer) merge = prepare_log_merge_off_lock(run.shared, std::move(answer->qsos), true);
+  LogList old_log;  // freed after the lock is let go
   Locked state = run.shared.lock();
   if (!finish_job(state, run.origin)) return;
   if (!answer) return note_job_failure(state, answer.error(), tr("Lettura dell'outbox non riuscita."));
   CoreState& st = *state;
   const Instant now = run.clocks().utc_now();
-  AccountData& data = st.account_data.edit();
-  const std::size_t appended = merge_log_qsos(data, std::move(answer->qsos), true);
-  data.last_outbox = now;
+  const std::size_t appended = apply_log_merge_work(state, std::move(merge), true, old_log);
+  st.account_data.edit().last_outbox = now;
   st.outbox_retry_after = add_seconds(now, next_sync_after_success);
-  st.data_version += 1;
-  st.log_version += 1;
-  st.archive_dirty = true;
   push_log(state, LogKind::Success, trf("Outbox letto: {} QSO, {} nuovi nel tuo log.", answer->records, appended));
 }
 

@@ -12,6 +12,7 @@
 #include "adif/convert.hpp"
 #include "model/parallel.hpp"
 #include "model/prefetch.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -173,6 +174,7 @@ std::size_t merge_log_qsos(AccountData& data, std::vector<Qso> qsos, bool in_out
 }
 
 std::size_t merge_log_qsos(AccountData& data, QsoBatches batches, bool in_outbox) {
+  work_meter::walked(data.log.size());
   const ContactKeys keys(batches);
   std::vector<std::size_t> target = log_positions(data.log, keys);
   return merge_in_order(data.log, keys, target, batches, in_outbox, false);
@@ -192,6 +194,7 @@ PreparedLogMerge prepare_log_merge(const LogList& log, std::vector<Qso> qsos, bo
 }
 
 PreparedLogMerge prepare_log_merge(const LogList& log, QsoBatches batches, bool in_outbox) {
+  work_meter::walked(log.size());
   PreparedLogMerge merge;
   merge.contacts_ = std::move(batches);
   const ContactKeys keys(merge.contacts_);

@@ -36,6 +36,8 @@ class PreparedLogMerge {
   PreparedLogMerge() = default;
 
   std::size_t appended() const noexcept { return appended_; }
+  // The log as it will be once swapped in.
+  const LogList& merged() const noexcept { return merged_; }
   // The contacts, as they were given, for the fallback of step 2.
   QsoBatches take_contacts() && { return std::move(contacts_); }
 

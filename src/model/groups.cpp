@@ -7,32 +7,8 @@ namespace quiravel {
 
 namespace {
 
-// Bit g is set when the card is in group g of the page: every group rule lives here.
 unsigned group_bits(CardPage page, const Card& c, LogMatchKind log_kind, SwlMatchKind swl_kind) noexcept {
-  const bool gone = c.confirm == Status::Gone;
-  const bool sent = c.sent_at.has_value();
-  const auto bit = [](std::size_t g, bool in) { return in ? 1u << g : 0u; };
-  switch (page) {
-    case CardPage::Inbox:
-      return bit(0, !gone) | bit(1, c.confirm == Status::Confirmed) |
-             bit(2, c.confirm == Status::Unconfirmed && !c.ignored) | bit(3, !c.image.has_value() && !gone) |
-             bit(4, c.ignored) | bit(5, gone);
-    case CardPage::ToConfirm: {
-      if (c.confirm != Status::Unconfirmed || c.ignored || is_swl_report(c)) return 0;
-      if (sent) return bit(5, true);
-      return bit(0, true) | bit(1, log_kind == LogMatchKind::Exact) | bit(2, log_kind == LogMatchKind::TimeDiffers) |
-             bit(3, log_kind == LogMatchKind::BandModeDiffer) | bit(4, log_kind == LogMatchKind::NotInLog);
-    }
-    case CardPage::SwlReports: {
-      if (c.confirm != Status::Unconfirmed || !is_swl_report(c)) return 0;
-      if (sent) return bit(5, true);
-      if (c.ignored) return bit(4, true);
-      const bool on_air = swl_kind == SwlMatchKind::OnAir;
-      const bool other = swl_kind == SwlMatchKind::OtherBandMode;
-      return bit(0, true) | bit(1, on_air) | bit(2, other) | bit(3, !on_air && !other);
-    }
-  }
-  return 0;
+  return card_group_bits(page, card_facts(c), log_kind, swl_kind);
 }
 
 unsigned group_bits_at(CardPage page, const CardList& cards, std::size_t position,
@@ -43,6 +19,56 @@ unsigned group_bits_at(CardPage page, const CardList& cards, std::size_t positio
 }
 
 }  // namespace
+
+CardFacts card_facts(const Card& card) noexcept {
+  CardFacts f;
+  f.confirm = static_cast<std::uint8_t>(card.confirm) & 3u;
+  f.ignored = card.ignored;
+  f.sent = card.sent_at.has_value();
+  f.image = card.image.has_value();
+  f.swl = is_swl_report(card);
+  return f;
+}
+
+std::vector<CardFacts> card_facts_of(const CardList& cards) {
+  std::vector<CardFacts> out(cards.size());
+  for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t stop) {
+    cards.for_each_run(begin, stop, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) prefetch_group_fields(run[j + records_ahead]);
+        out[at + j] = card_facts(run[j]);
+      }
+    });
+  });
+  return out;
+}
+
+// Every group rule lives here.
+unsigned card_group_bits(CardPage page, CardFacts f, LogMatchKind log_kind, SwlMatchKind swl_kind) noexcept {
+  const Status confirm = f.status();
+  const bool gone = confirm == Status::Gone;
+  const auto bit = [](std::size_t g, bool in) { return in ? 1u << g : 0u; };
+  switch (page) {
+    case CardPage::Inbox:
+      return bit(0, !gone) | bit(1, confirm == Status::Confirmed) | bit(2, confirm == Status::Unconfirmed && !f.ignored) |
+             bit(3, !f.image && !gone) | bit(4, f.ignored) | bit(5, gone);
+    case CardPage::ToConfirm: {
+      if (confirm != Status::Unconfirmed || f.ignored || f.swl) return 0;
+      if (f.sent) return bit(5, true);
+      return bit(0, true) | bit(1, log_kind == LogMatchKind::Exact) | bit(2, log_kind == LogMatchKind::TimeDiffers) |
+             bit(3, log_kind == LogMatchKind::BandModeDiffer) | bit(4, log_kind == LogMatchKind::NotInLog);
+    }
+    case CardPage::SwlReports: {
+      if (confirm != Status::Unconfirmed || !f.swl) return 0;
+      if (f.sent) return bit(5, true);
+      if (f.ignored) return bit(4, true);
+      const bool on_air = swl_kind == SwlMatchKind::OnAir;
+      const bool other = swl_kind == SwlMatchKind::OtherBandMode;
+      return bit(0, true) | bit(1, on_air) | bit(2, other) | bit(3, !on_air && !other);
+    }
+  }
+  return 0;
+}
 
 bool is_to_confirm(const Card& card) noexcept {
   return card.confirm == Status::Unconfirmed && !card.ignored && !card.sent_at.has_value();

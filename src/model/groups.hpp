@@ -31,6 +31,28 @@ constexpr CardPage card_page_of(bool swl_page, bool to_confirm_kind) noexcept {
 // A card still waiting for the user: Unconfirmed, not ignored, its confirmation not sent.
 bool is_to_confirm(const Card& card) noexcept;
 
+// What a card's groups, the pages' counts and the toolbars read of it, in one byte: a list of
+// these for every card is read far faster than the large cards, and it keeps a card's state
+// as it was, so a change of one card can be counted out and in again.
+struct CardFacts {
+  std::uint8_t confirm : 2 = 0;  // Status
+  bool ignored : 1 = false;
+  bool sent : 1 = false;   // sent_at is set
+  bool image : 1 = false;  // an image path is set
+  bool swl : 1 = false;    // is_swl_report
+
+  Status status() const noexcept { return static_cast<Status>(confirm); }
+  bool to_confirm() const noexcept { return status() == Status::Unconfirmed && !ignored && !sent; }
+  friend bool operator==(const CardFacts&, const CardFacts&) = default;
+};
+CardFacts card_facts(const Card& card) noexcept;
+// The facts of every card, in card order (on a few threads for a large list).
+std::vector<CardFacts> card_facts_of(const CardList& cards);
+
+// Bit g is set when a card with these facts and comparisons is in group g of `page`: the rules
+// that card_in_group applies.
+unsigned card_group_bits(CardPage page, CardFacts facts, LogMatchKind log_kind, SwlMatchKind swl_kind) noexcept;
+
 // Whether the card at `position` of `cards` is in group `group` (0..5) of `page`. The match
 // lists may be shorter than `cards`: a missing LogMatch counts as NotInLog, a missing SwlMatch
 // (and one of kind NotSwl) as NotOnAir. A position past the cards or another group number

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "model/parallel.hpp"
+#include "model/radix_sort.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -16,26 +18,11 @@ void radix_sort_by_time(std::vector<LogTime>& list) {
   constexpr std::size_t buckets = std::size_t{1} << bits;
   constexpr unsigned nanos_digits = 3;  // 33 bits
   constexpr unsigned secs_digits = 6;   // 66 bits
-  constexpr unsigned digits = nanos_digits + secs_digits;
-  const auto digit = [](const LogTime& e, unsigned d) -> std::size_t {
+  radix_sort<bits, nanos_digits + secs_digits>(list, [](const LogTime& e, unsigned d) -> std::size_t {
     if (d < nanos_digits) return (e.nanos >> (d * bits)) & (buckets - 1);
     const std::uint64_t key = static_cast<std::uint64_t>(e.secs) ^ (std::uint64_t{1} << 63);
     return static_cast<std::size_t>(key >> ((d - nanos_digits) * bits)) & (buckets - 1);
-  };
-
-  std::vector<std::size_t> counts(digits * buckets, 0);
-  for (const LogTime& e : list) {
-    for (unsigned d = 0; d < digits; ++d) ++counts[d * buckets + digit(e, d)];
-  }
-  std::vector<LogTime> other(list.size());
-  for (unsigned d = 0; d < digits; ++d) {
-    std::size_t* c = counts.data() + d * buckets;
-    if (std::find(c, c + buckets, list.size()) != c + buckets) continue;  // one value for all
-    std::size_t sum = 0;
-    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(c[b], sum);
-    for (const LogTime& e : list) other[c[digit(e, d)]++] = e;
-    list.swap(other);
-  }
+  });
 }
 
 // Merges neighbouring runs that are already in time order, level by level. The left run of a
@@ -92,6 +79,7 @@ constexpr std::size_t read_ahead = 16;
 }  // namespace
 
 std::vector<LogTime> sorted_log_times(const LogList& log) {
+  work_meter::walked(log.size());
   std::vector<LogTime> list;
   list.reserve(log.size());
   std::vector<std::size_t> run_starts = {0};
@@ -111,7 +99,8 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
   return static_cast<std::size_t>(it - sorted.begin());
 }
 
-LogIndex::LogIndex(const LogList& log) : log_(&log) {
+LogIndex::LogIndex(const LogList& log) {
+  work_meter::walked(log.size());
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a
   // bucket is searched by time.

@@ -68,14 +68,17 @@ inline std::uint32_t call_hash(std::string_view call) noexcept {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-// The index refers to the log it was built from, which must outlive it unchanged: build it
-// again after any change of the log.
+// The index holds positions into the log it was built from, not the log itself: it is kept
+// while the log stays the same (the window keeps it across changes of the cards, and a merge
+// prepares it beside the merged log that then replaces the old one), and is read together
+// with that log. Build it again after any change of the log.
 class LogIndex {
  public:
+  LogIndex() = default;
   explicit LogIndex(const LogList& log);
-  explicit LogIndex(LogList&&) = delete;  // it would outlive a temporary log
 
-  const LogList& log() const noexcept { return *log_; }
+  // The number of entries of the log it was built from.
+  std::size_t entries() const noexcept { return by_time_.size(); }
   const std::vector<LogTime>& by_time() const noexcept { return by_time_; }
 
   // One entry of the call index. Positions fit 32 bits: a log of four billion entries could
@@ -90,7 +93,8 @@ class LogIndex {
   // `reach_secs` of t, and a few more: entries of other calls and entries up to a second
   // outside the reach may be among them, so the caller checks the call, the hash and the time.
   // In time order.
-  std::span<const CallEntry> near(std::uint32_t hash, DateTime t, std::int64_t reach_secs) const noexcept {
+  std::span<const CallEntry> entries_near(std::uint32_t hash, DateTime t, std::int64_t reach_secs) const noexcept {
+    if (directory_.empty()) return {};
     const CallEntry* first = entries_.get() + directory_[hash >> shift_];
     const CallEntry* last = entries_.get() + directory_[(hash >> shift_) + 1];
     const std::int64_t from = add_seconds(t, -reach_secs).secs;
@@ -100,11 +104,12 @@ class LogIndex {
     return {first, last};
   }
 
-  // Asks the memory for the entries of that hash ahead of `near`.
-  void prefetch(std::uint32_t hash) const noexcept { __builtin_prefetch(entries_.get() + directory_[hash >> shift_]); }
+  // Asks the memory for the entries of that hash ahead of `entries_near`.
+  void prefetch(std::uint32_t hash) const noexcept {
+    if (!directory_.empty()) __builtin_prefetch(entries_.get() + directory_[hash >> shift_]);
+  }
 
  private:
-  const LogList* log_;
   std::vector<LogTime> by_time_;
   unsigned shift_ = 28;                 // a call's bucket is its hash shifted right by this
   std::vector<std::uint32_t> directory_;  // per bucket: start of its entries; one more at the end

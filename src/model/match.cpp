@@ -143,9 +143,8 @@ LogMatch match_card_to_log(const Card& card, const LogList& log,
 namespace {
 
 // Cards [begin, end) of `cards` compared with the indexed log, into the same places of `out`.
-void match_card_range(const CardList& cards, const LogIndex& index, std::vector<LogMatch>& out,
+void match_card_range(const CardList& cards, const LogList& log, const LogIndex& index, std::vector<LogMatch>& out,
                       std::size_t begin, std::size_t end) {
-  const LogList& log = index.log();
   // Cards go in small batches so that the memory reads of one batch overlap: first every
   // card's part of the index, then the log entries near each card, then the comparisons.
   constexpr std::size_t batch = 16;
@@ -159,7 +158,7 @@ void match_card_range(const CardList& cards, const LogIndex& index, std::vector<
       index.prefetch(hashes[k]);
     }
     for (std::size_t k = 0; k < n; ++k) {
-      near[k] = index.near(hashes[k], cards[first + k].qso.when, time_differs_reach_secs);
+      near[k] = index.entries_near(hashes[k], cards[first + k].qso.when, time_differs_reach_secs);
       bool any = false;
       for (const LogIndex::CallEntry& e : near[k]) {
         if (e.hash != hashes[k]) continue;
@@ -196,20 +195,20 @@ std::vector<SwlMatch> swl_matches(const CardList& cards, const LogList& log,
 
 }  // namespace
 
-std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogIndex& index) {
+std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index) {
   std::vector<LogMatch> out(cards.size());
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    match_card_range(cards, index, out, begin, end);
+    match_card_range(cards, log, index, out, begin, end);
   });
   return out;
 }
 
 std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
-  return match_cards_to_log(data.cards, LogIndex(data.log));
+  return match_cards_to_log(data.cards, data.log, LogIndex(data.log));
 }
 
-std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogIndex& index) {
-  return swl_matches(cards, index.log(), index.by_time());
+std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index) {
+  return swl_matches(cards, log, index.by_time());
 }
 
 std::vector<SwlMatch> match_swl_reports(const AccountData& data) {

@@ -65,9 +65,9 @@ enum class LogAnswer : std::uint8_t {
 inline constexpr std::int64_t swl_window_secs = 3600;
 
 // One LogMatch per card, in card order. A rebuild that also checks the listeners' reports
-// builds one LogIndex of the log and hands it to both.
+// builds one LogIndex of the log and hands it to both, with the log it was built from.
 std::vector<LogMatch> match_cards_to_log(const AccountData& data);
-std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogIndex& index);
+std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index);
 
 // The LogMatch of one card given the log positions whose call equals the card's (in any
 // order; the earlier position wins a tie). Positions outside the log are passed over.
@@ -76,7 +76,7 @@ LogMatch match_card_to_log(const Card& card, const LogList& log,
 
 // One SwlMatch per card, in card order: NotSwl for cards that are no listener's report.
 std::vector<SwlMatch> match_swl_reports(const AccountData& data);
-std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogIndex& index);
+std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index);
 
 // Whether the card is a short-wave listener's report rather than a two-way contact: its flag,
 // or a call that holds "SWL" or "-", or whose longest "/"-separated piece ends in a digit or

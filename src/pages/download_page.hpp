@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "core/shared_state.hpp"
 #include "pages/filter_options.hpp"
@@ -21,7 +20,7 @@ namespace quiravel {
 struct DownloadPageView {
   std::optional<FilterOptions>& filter_options;
   std::string& country_search;
-  const std::unordered_set<std::size_t>& queued_cards;  // card positions whose key is queued
+  const PositionSet& queued_cards;  // card positions whose key is queued
   std::function<void()> open_settings;                  // "Cambia il ritmo"
 };
 

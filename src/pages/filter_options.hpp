@@ -30,6 +30,11 @@ struct FilterOptions {
   std::uint64_t matching = 0;        // of those, how many the stored filter takes
   std::uint64_t satellite = 0;       // of those, contacts through a satellite
   std::uint64_t no_country = 0;      // of those, cards whose country is unknown
+  // For each card, whether it is counted above (no image, no image error, not Gone), and the
+  // data version the lists stand at: a change of single cards' states alone counts those cards
+  // out and in again instead of building the lists anew.
+  std::vector<bool> counted;
+  std::uint64_t version = 0;
 };
 
 // The length in metres that a band name stands for: "20m" 20, "70cm" 0.7, "13cm" 0.13,
@@ -40,7 +45,7 @@ double band_metres(std::string_view band) noexcept;
 // an unknown country). `key` and `matching` are left for the caller.
 FilterOptions build_filter_options(const decltype(AccountData::cards)& cards, const CardCountries& countries);
 
-// The inputs the lists depend on: the data version, the whole filter and whether a country
+// The inputs the lists depend on besides the data: the whole filter and whether a country
 // table is loaded.
 std::string filter_options_key(const CoreState& state);
 

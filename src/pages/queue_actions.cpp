@@ -32,7 +32,7 @@ std::uint64_t cards_to_add(std::uint64_t left_in_batch, std::uint64_t queue_len,
 }
 
 std::vector<std::string> take_new_candidate_keys(const std::vector<std::size_t>& positions,
-                                                 const std::unordered_set<std::size_t>& queued_cards,
+                                                 const PositionSet& queued_cards,
                                                  std::uint64_t limit, const decltype(AccountData::cards)& cards) {
   std::vector<std::string> keys;
   for (const std::size_t p : positions) {

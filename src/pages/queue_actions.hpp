@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/shared_state.hpp"
+#include "model/position_set.hpp"
 
 namespace quiravel {
 
@@ -22,7 +22,7 @@ std::uint64_t cards_to_add(std::uint64_t left_in_batch, std::uint64_t queue_len,
 
 // The match keys of the first `limit` candidate positions that are not queued yet, in order.
 std::vector<std::string> take_new_candidate_keys(const std::vector<std::size_t>& positions,
-                                                 const std::unordered_set<std::size_t>& queued_cards,
+                                                 const PositionSet& queued_cards,
                                                  std::uint64_t limit, const decltype(AccountData::cards)& cards);
 
 // The pieces of a queue key that a row shows: the call, and the date ("dd/mm/yy" from the time

@@ -21,6 +21,7 @@
 #include "model/upload_items.hpp"
 #include "pages/filter_options.hpp"
 #include "ui/account_form.hpp"
+#include "ui/card_actions.hpp"
 #include "ui/detail_image.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/frame_context.hpp"
@@ -35,7 +36,7 @@ namespace quiravel {
 // Where the selected row stands in `rows`, remembered for one rows key and one selection, so
 // a frame that changes neither does not look it up again over every row.
 struct SelectedRowMemo {
-  std::string rows_key;
+  std::uint64_t rows_generation = UINT64_MAX;
   std::string selected;
   std::optional<std::size_t> position;
 };
@@ -100,6 +101,13 @@ class App {
   GalleryLists gallery_lists;
   // What the log page counts over its visible and ticked rows, kept between frames.
   LogRowsSummary log_summary;
+  // Moves whenever `rows`, or the state of the cards they show, changes; what is counted over
+  // the rows is kept by it.
+  std::uint64_t rows_generation = 0;
+  // The page cache's edit serial the card rows were brought up to.
+  std::uint64_t rows_edit_serial = 0;
+  // What the card toolbars count over the rows, kept between frames.
+  ToolbarMemo toolbar_memo;
   // The log file being read on a thread of its own (by default), applied by a later frame.
   LogImporter log_import;
 };

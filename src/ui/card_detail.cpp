@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "build_config.hpp"
@@ -200,14 +201,16 @@ void open_large_view(App& app, const CoreState& state, std::size_t position) {
 // The action row: each button only where it applies.
 void draw_card_actions(App& app, Locked& state, const DetailInputs& in, Opener& opener) {
   const bool fetching = state->current_card_key == in.key;
+  const bool upload_waiting = std::any_of(state->upload_queue.begin(), state->upload_queue.end(),
+                                          [&](const PendingUpload& u) { return u.key == in.key; });
   const DetailActionsPlan plan = detail_actions_plan(in.card, in.queued, fetching, in.image_shown,
-                                                     has_credentials(*state));
+                                                     has_credentials(*state), upload_waiting);
   WrapRow row;
   if (plan.confirm) {
     const std::string text(tr("Conferma…"));
     row.place(primary_button_size(text).x);
     const Response r = primary_button(plan.confirm_enabled, text);
-    if (!plan.confirm_enabled) hover_text(r, "Prima inserisci account e password in Impostazioni");
+    if (!plan.confirm_why.empty()) hover_text(r, plan.confirm_why);
     if (r.clicked) {
       const AccountData& data = *state->account_data;
       auto item = in.swl ? upload_item_from_card(data, in.position, in.swl_match)

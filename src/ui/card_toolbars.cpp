@@ -31,11 +31,7 @@ bool toolbar_button(const ActionButton& b) {
 
 bool toolbar_primary(const ActionButton& b) {
   const Response r = primary_button(b.enabled, b.label);
-  if (!b.enabled && b.hover.empty()) {
-    hover_text(r, "Prima inserisci account e password in Impostazioni");
-  } else if (!b.hover.empty()) {
-    hover_text_shown(r, b.hover);
-  }
+  if (!b.hover.empty()) hover_text_shown(r, b.hover);
   ImGui::SameLine();
   return r.clicked;
 }
@@ -50,26 +46,34 @@ bool export_clicked() {
 
 void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_matches) {
   const AccountData& data = *state->account_data;
-  const SwlToolbarPlan plan = swl_toolbar_plan({app.rows, app.chosen_rows, data.cards}, has_credentials(*state));
+  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
+  const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows,
+                                                       app.page_cache.log_matches, app.page_cache.queued_cards,
+                                                       app.page_cache.facts);
+  const bool any_ticked = !app.chosen_rows.empty();
+  const SwlToolbarPlan plan = swl_toolbar_plan(counts, any_ticked, has_credentials(*state));
   ImGui::BeginGroup();
   if (plan.confirm) {
     const bool clicked = toolbar_primary(*plan.confirm);
     const bool on_start = !clicked && std::exchange(app.open_confirm_on_start, false) && plan.confirm->enabled;
     if (plan.confirm->enabled && (clicked || on_start)) {
       std::vector<UploadItem> items;
-      for (const std::size_t r : plan.confirm_rows) {
+      for (const std::size_t r : swl_confirm_rows(rows)) {
         if (auto item = upload_item_from_card(data, r, swl_match_at(swl_matches, r))) items.push_back(std::move(*item));
       }
       open_confirm_items(app, *state, std::move(items));
     }
   }
   if (plan.ignore && toolbar_button(*plan.ignore)) {
-    set_cards_ignored(state, plan.working, plan.ignore_sets);
+    set_cards_ignored(state, working_rows(rows), plan.ignore_sets);
     app.chosen_rows.clear();
   }
   // An action above may have replaced the account data: the export reads it afresh.
   if (export_clicked()) {
-    app.pending_file_action = ExportAdif{"swl.adi", write_adif_for_swl_page(state->account_data->cards, plan.working)};
+    const CardList& cards = state->account_data->cards;
+    app.pending_file_action =
+        ExportAdif{"swl.adi", write_adif_for_swl_page(cards, working_rows({app.rows, app.chosen_rows, cards,
+                                                                           state->upload_queue}))};
   }
   ImGui::EndGroup();
   toolbar_search(app);
@@ -78,28 +82,31 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
 void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& log_matches, bool to_confirm_page) {
   const AccountData& data = *state->account_data;
   const bool credentials = has_credentials(*state);
-  const InboxToolbarPlan plan = inbox_toolbar_plan({app.rows, app.chosen_rows, data.cards}, log_matches,
-                                                   app.page_cache.queued_cards, credentials, to_confirm_page,
-                                                   app.group_chips[0]);
+  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
+  const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows, log_matches,
+                                                       app.page_cache.queued_cards, app.page_cache.facts);
+  const InboxToolbarPlan plan =
+      inbox_toolbar_plan(counts, !app.chosen_rows.empty(), credentials, to_confirm_page, app.group_chips[0]);
   ImGui::BeginGroup();
   if (plan.confirm) {
     if (toolbar_primary(*plan.confirm)) {
-      open_confirm_dialog(app, *state, plan.confirm_rows, log_matches);
+      open_confirm_dialog(app, *state, inbox_confirm_rows(rows, log_matches), log_matches);
     } else if (plan.reads_start_flag && std::exchange(app.open_confirm_on_start, false) && credentials) {
-      open_confirm_dialog(app, *state, plan.on_start_rows, log_matches);
+      open_confirm_dialog(app, *state, app.rows, log_matches);
     }
   }
   if (plan.images && toolbar_button(*plan.images)) {
-    queue_images_and_report(state, plan.image_keys);
+    queue_images_and_report(state, ticked_rows_to_fetch(rows, app.page_cache.queued_cards));
     app.chosen_rows.clear();
   }
   if (plan.ignore && toolbar_button(*plan.ignore)) {
-    set_cards_ignored(state, plan.ignore_rows, plan.ignore_sets);
+    set_cards_ignored(state, ticked_visible_rows(rows), plan.ignore_sets);
     app.chosen_rows.clear();
   }
   if (export_clicked()) {
-    app.pending_file_action =
-        ExportAdif{"eqsl.adi", write_adif_for_card_page(state->account_data->cards, plan.export_rows)};
+    const CardList& cards = state->account_data->cards;
+    app.pending_file_action = ExportAdif{
+        "eqsl.adi", write_adif_for_card_page(cards, working_rows({app.rows, app.chosen_rows, cards, state->upload_queue}))};
   }
   ImGui::EndGroup();
   toolbar_search(app);

@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "i18n/tr.hpp"
 #include "platform/files.hpp"
+#include "ui/log_rules.hpp"
 
 namespace quiravel {
 namespace {
@@ -30,6 +32,14 @@ std::optional<std::filesystem::path> chosen_path(DialogResult result, SharedStat
 
 void import_log(const std::shared_ptr<SharedState>& shared, FileDialogs& dialogs, LogImporter& importer) {
   if (importer.running()) return;  // the import button waits for the running import
+  {
+    // The button waits for an account; an action left from before it went grey is refused here.
+    Locked state = shared->lock();
+    if (!state->demo_mode && active_account(state->settings) == nullptr) {
+      push_log_and_status(state, LogKind::Error, tr(import_needs_account_text));
+      return;
+    }
+  }
   auto path = chosen_path(
       dialogs.open_file({std::string(tr("Scegli il log della tua stazione")),
                          {{"Log ADIF", {"adi", "adif"}}, {std::string(tr("Tutti i file")), {"*"}}}}),

@@ -30,30 +30,6 @@ QsoBatches read_log_contacts(const LogImportTask& task, LogImportOutcome& out) {
   return qsos;
 }
 
-// The merge is worked out on a snapshot of the log, so the lock is held only to take it and
-// to let it go. It is let go under the lock, as every snapshot is, whatever happens meanwhile;
-// the chunks that only it still held are freed after the lock.
-void prepare_merge(const LogImportTask& task, QsoBatches qsos, LogImportOutcome& out) {
-  AccountSnapshot snapshot;
-  {
-    Locked state = task.shared->lock();
-    out.log_version = state->log_version;
-    snapshot = state->account_data.snapshot(state);
-  }
-  ChunkOrphans orphans;
-  const auto let_go = [&] {
-    Locked state = task.shared->lock();
-    orphans = snapshot.release(state);
-  };
-  try {
-    out.prepared = prepare_log_merge(snapshot->log, std::move(qsos), false);
-  } catch (...) {
-    let_go();
-    throw;
-  }
-  let_go();
-}
-
 std::string failure_text(LogImportFailure failure, std::size_t limit_bytes) {
   switch (failure) {
     case LogImportFailure::TooLarge:
@@ -67,14 +43,6 @@ std::string failure_text(LogImportFailure failure, std::size_t limit_bytes) {
   return std::string(tr("Non riesco a leggere quel file."));
 }
 
-// Every change of the log moves both versions: the pages rebuild their lists, and the lists
-// the worker keeps from the log are made again.
-void mark_log_changed(Locked& state) {
-  state->data_version += 1;
-  state->log_version += 1;
-  state->archive_dirty = true;
-}
-
 // Merges the outcome into the log open under `state`; returns the replaced log, to be freed
 // after the lock is let go. When the log moved since the merge was worked out, the contacts
 // are merged into it as it stands now instead.
@@ -82,20 +50,12 @@ LogList apply_outcome(Locked& state, LogImportOutcome& outcome) {
   LogList old_log;
   std::size_t added = 0;
   try {
-    AccountData& data = state->account_data.edit();
-    if (state->log_version == outcome.log_version) {
-      added = outcome.prepared.appended();
-      old_log = apply_log_merge(data.log, std::move(outcome.prepared));
-    } else {
-      added = merge_log_qsos(data, std::move(outcome.prepared).take_contacts(), false);
-    }
+    added = apply_log_merge_work(state, std::move(outcome.merge), false, old_log);
   } catch (const std::bad_alloc&) {
     // Part of the contacts may be in the log already: they are kept, shown and saved.
-    mark_log_changed(state);
     push_log_and_status(state, LogKind::Error, tr(file_action_no_memory_text));
     return old_log;
   }
-  mark_log_changed(state);
   push_log(state, LogKind::Success, trf("Log importato: {} QSO letti, {} nuovi.", outcome.read_count, added));
   return old_log;
 }
@@ -106,7 +66,9 @@ void run_log_import(LogImportTask& task) noexcept {
   LogImportOutcome out;
   try {
     QsoBatches qsos = read_log_contacts(task, out);
-    if (!out.failure && !task.abandoned.load(std::memory_order_relaxed)) prepare_merge(task, std::move(qsos), out);
+    if (!out.failure && !task.abandoned.load(std::memory_order_relaxed)) {
+      out.merge = prepare_log_merge_off_lock(*task.shared, std::move(qsos), false);
+    }
   } catch (const std::bad_alloc&) {
     out = LogImportOutcome{};
     out.failure = LogImportFailure::OutOfMemory;

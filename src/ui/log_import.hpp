@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/shared_state.hpp"
-#include "merge/log.hpp"
+#include "jobs/log_merge.hpp"
 
 namespace quiravel {
 
@@ -34,8 +34,7 @@ enum class LogImportFailure { Unreadable, TooLarge, NoContacts, OutOfMemory };
 struct LogImportOutcome {
   std::optional<LogImportFailure> failure;
   std::size_t read_count = 0;    // the usable contacts of the file
-  PreparedLogMerge prepared;     // worked out against the log as it stood at `log_version`
-  std::uint64_t log_version = 0;
+  LogMergeWork merge;            // worked out against a snapshot of the log
 };
 
 // One import, shared by the UI thread and the thread that reads the file. The thread holds it

@@ -21,10 +21,10 @@ constexpr std::size_t log_table = static_cast<std::size_t>(TableIndex::Log);
 
 // "Importa file ADIF…" and "Leggi outbox da eQSL", side by side. One import at a time.
 void draw_log_source_buttons(App& app, CoreState& state, Instant now) {
-  const bool importing = app.log_import.running();
-  const Response import = button(tr("Importa file ADIF…"), !importing);
-  if (importing) hover_text(import, "Aspetta la fine dell'importazione in corso");
-  if (import.clicked && !importing) app.pending_file_action = ImportLog{};
+  const ButtonState import_state = import_button_state(state, app.log_import.running());
+  const Response import = button(tr("Importa file ADIF…"), import_state.enabled);
+  if (!import_state.hover.empty()) hover_text_shown(import, import_state.hover);
+  if (import.clicked && import_state.enabled) app.pending_file_action = ImportLog{};
   ImGui::SameLine();
   const ButtonState outbox = outbox_button_state(state, now);
   const Response r = button(tr("Leggi outbox da eQSL"), outbox.enabled);

@@ -1,5 +1,6 @@
 #include "ui/log_rules.hpp"
 
+#include "core/accounts.hpp"
 #include "i18n/tr.hpp"
 #include "ui/page_header.hpp"
 #include "widgets/format.hpp"
@@ -35,6 +36,18 @@ CardLabel log_answer_label(const Qso& qso, LogAnswer answer, Instant now) {
     text = trf("Senza risposta da {}", std::to_string(s / 86400) + " " + std::string(tr("giorni")));
   }
   return {std::move(text), palette::orange, palette::orange_fill};
+}
+
+ButtonState import_button_state(const CoreState& state, bool importing) {
+  ButtonState b;
+  if (importing) {
+    b.hover = tr("Aspetta la fine dell'importazione in corso");
+  } else if (!state.demo_mode && active_account(state.settings) == nullptr) {
+    b.hover = tr(import_needs_account_text);
+  } else {
+    b.enabled = true;
+  }
+  return b;
 }
 
 ButtonState outbox_button_state(const CoreState& state, Instant now) {

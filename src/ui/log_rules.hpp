@@ -41,6 +41,15 @@ struct ButtonState {
   friend bool operator==(const ButtonState&, const ButtonState&) = default;
 };
 
+// "Importa file ADIF…": usable while no import runs and the log has an archive to go to (an
+// account is active) or the sample data are open. Without an account the contacts would be
+// shown and then lost at the first account saved, so the button waits for one and says why.
+ButtonState import_button_state(const CoreState& state, bool importing);
+
+// Why an import waits for an account (Italian; translated where shown).
+inline constexpr std::string_view import_needs_account_text =
+    "Prima inserisci un account in Impostazioni: il log si salva con i dati dell'account";
+
 // "Leggi outbox da eQSL": usable when the account is ready, no login failed, no wait after
 // the last read is left, no read is asked for and no job runs.
 ButtonState outbox_button_state(const CoreState& state, Instant now);

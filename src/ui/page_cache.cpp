@@ -1,224 +1,263 @@
 #include "ui/page_cache.hpp"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "model/key_probe.hpp"
 #include "model/keys.hpp"
-#include "model/log_index.hpp"
 #include "model/parallel.hpp"
+#include "model/prefetch.hpp"
 
 namespace quiravel {
 namespace {
 
-std::int64_t minute_of(DateTime t) noexcept { return t.secs >= 0 ? t.secs / 60 : -((-t.secs + 59) / 60); }
+constexpr CardPage card_pages[] = {CardPage::ToConfirm, CardPage::SwlReports, CardPage::Inbox};
 
-// The parts of a match key: call, minute of the contact time, band and mode. Comparing these
-// with a card's fields costs far less than writing out the card's key.
-struct KeyFields {
-  std::string_view call, band, mode;
-  std::int64_t minute = 0;
-  friend bool operator==(const KeyFields&, const KeyFields&) = default;
-};
-
-// The queued keys taken apart, in an open-addressing table: looked up once per card, so one
-// probe into a compact array matters more than anything else here. Entries are found by a
-// sign of call and minute, which tells nearly every key apart; band and mode are compared
-// with the fields. Each distinct key has a slot, numbered from 0 in order of arrival.
-class QueuedKeyTable {
- public:
-  explicit QueuedKeyTable(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < 2 * expected) size *= 2;
-    entries_.resize(size);
-    mask_ = size - 1;
-  }
-
-  // Adds the key unless it is there already.
-  void insert(const KeyFields& key) {
-    const std::uint64_t sign = sign_of(key);
-    std::size_t at = sign & mask_;
-    for (; entries_[at].sign != 0; at = (at + 1) & mask_) {
-      if (entries_[at].sign == sign && fields_[entries_[at].slot] == key) return;
-    }
-    entries_[at] = {sign, static_cast<std::uint32_t>(fields_.size())};
-    fields_.push_back(key);
-  }
-
-  std::optional<std::size_t> find(const KeyFields& key) const noexcept {
-    const std::uint64_t sign = sign_of(key);
-    for (std::size_t at = sign & mask_; entries_[at].sign != 0; at = (at + 1) & mask_) {
-      if (entries_[at].sign == sign && fields_[entries_[at].slot] == key) return entries_[at].slot;
-    }
-    return std::nullopt;
-  }
-
-  bool empty() const noexcept { return fields_.empty(); }
-  std::size_t size() const noexcept { return fields_.size(); }
-
- private:
-  struct Entry {
-    std::uint64_t sign = 0;  // 0: empty
-    std::uint32_t slot = 0;
-  };
-
-  static std::uint64_t sign_of(const KeyFields& k) noexcept {
-    std::uint64_t v = call_hash(k.call) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.minute);
-    v = (v ^ (v >> 31)) * 0xBF58476D1CE4E5B9ULL;  // spread the bits the table index takes
-    v ^= v >> 29;
-    return v == 0 ? 1 : v;
-  }
-
-  std::vector<Entry> entries_;
-  std::size_t mask_ = 0;
-  std::vector<KeyFields> fields_;
-};
-
-KeyFields fields_of(const Qso& q) noexcept { return {q.call, q.band, normalize_mode(effective_mode(q)), minute_of(q.when)}; }
-
-// The parts of a key as a card without "|" in its fields writes it: exactly three "|" and a
-// time of twelve digits that is a real date and time. None for any other key, which only a
-// card with "|" in a field (or a year past 9999) could match.
-std::optional<KeyFields> split_key(std::string_view key) noexcept {
-  std::string_view part[4];
-  for (int k = 0; k < 3; ++k) {
-    const std::size_t bar = key.find('|');
-    if (bar == std::string_view::npos) return std::nullopt;
-    part[k] = key.substr(0, bar);
-    key.remove_prefix(bar + 1);
-  }
-  part[3] = key;
-  if (part[3].find('|') != std::string_view::npos || part[1].size() != 12) return std::nullopt;
-  unsigned v[12];
-  for (std::size_t k = 0; k < 12; ++k) {
-    const char c = part[1][k];
-    if (c < '0' || c > '9') return std::nullopt;
-    v[k] = static_cast<unsigned>(c - '0');
-  }
-  const std::int64_t y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-  const unsigned m = v[4] * 10 + v[5], d = v[6] * 10 + v[7], h = v[8] * 10 + v[9], mi = v[10] * 10 + v[11];
-  if (!is_valid_date(y, m, d) || h > 23 || mi > 59) return std::nullopt;
-  return KeyFields{part[0], part[2], part[3], minute_of(make_date_time(y, m, d, h, mi))};
-}
-
-// One pass over the cards, split over a few threads like the comparisons: the cards whose
-// key is queued, and the two counts of cards still to confirm.
+// One pass over the cards, split over a few threads like the comparisons: each card's facts,
+// the cards whose key is queued, and the counts that need no comparison.
 struct CardPass {
-  std::unordered_set<std::size_t> queued;
+  std::vector<CardFacts> facts;
+  PositionSet queued;
   std::uint64_t to_confirm = 0;
   std::uint64_t swl_to_confirm = 0;
   std::uint64_t with_image = 0;
+  std::vector<std::uint64_t> signs;  // key_sign of each card, 0 where its key is ambiguous
 };
 
-CardPass card_pass(const AccountData& data) {
-  // Slots: first the keys the table holds, then the odd ones after them.
-  QueuedKeyTable table(data.queue.size());
-  std::vector<std::string_view> odd_keys;  // keys split_key refuses
-  for (const std::string& key : data.queue) {
-    if (const std::optional<KeyFields> fields = split_key(key)) {
-      table.insert(*fields);
-    } else {
-      odd_keys.push_back(key);
-    }
-  }
-  std::unordered_map<std::string_view, std::size_t, KeyHash> odd_slot_of;
-  for (const std::string_view key : odd_keys) odd_slot_of.emplace(key, table.size() + odd_slot_of.size());
-  std::vector<std::size_t> last_card(table.size() + odd_slot_of.size(), SIZE_MAX);  // by slot
+CardPass card_pass(const AccountData& data, bool check_keys) {
+  KeyProbe queued(data.queue.size());
+  for (const std::string& key : data.queue) queued.insert(key);
+  std::vector<std::size_t> last_card(queued.size(), SIZE_MAX);  // by key number
   struct Part {
-    std::vector<std::pair<std::size_t, std::size_t>> hits;  // (slot, card), in card order
+    std::vector<std::pair<std::size_t, std::size_t>> hits;  // (key number, card), in card order
     std::uint64_t to_confirm = 0, swl_to_confirm = 0, with_image = 0;
   };
+  CardPass out;
+  out.facts.resize(data.cards.size());
+  std::vector<std::uint64_t>& signs = out.signs;
+  signs.resize(check_keys ? data.cards.size() : 0);
   std::vector<Part> parts(range_count(data.cards.size(), cards_per_thread));
   for_each_range(data.cards.size(), cards_per_thread, [&](std::size_t p, std::size_t first, std::size_t last) {
     Part& part = parts[p];
     std::string key;
-    for (std::size_t i = first; i < last; ++i) {
-      const Card& card = data.cards[i];
-      if (is_still_to_confirm(card)) ++(is_swl_report(card) ? part.swl_to_confirm : part.to_confirm);
-      part.with_image += card.image.has_value() ? 1u : 0u;
-      if (!table.empty()) {
-        if (const auto slot = table.find(fields_of(card.qso))) {
-          part.hits.emplace_back(*slot, i);
-          continue;
+    data.cards.for_each_run(first, last, [&](const Card* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (j + records_ahead < count) {
+          prefetch_group_fields(run[j + records_ahead]);
+          if (check_keys) prefetch_compared_fields(run[j + records_ahead].qso);
         }
+        const Card& card = run[j];
+        const CardFacts f = card_facts(card);
+        out.facts[at + j] = f;
+        if (f.to_confirm()) ++(f.swl ? part.swl_to_confirm : part.to_confirm);
+        part.with_image += f.image ? 1u : 0u;
+        if (!check_keys && queued.empty()) continue;
+        // The key's fields and sign serve both the queue and the check that keys are unique.
+        const KeyFields k = key_fields_of(card.qso);
+        const std::uint64_t sign = key_sign(k);
+        if (check_keys) signs[at + j] = key_fields_ambiguous(k) ? 0 : sign;
+        if (queued.empty()) continue;
+        if (const auto slot = queued.find(card.qso, k, sign, key)) part.hits.emplace_back(*slot, at + j);
       }
-      if (!odd_slot_of.empty()) {
-        key.clear();
-        append_qso_match_key(key, card.qso);
-        if (const auto it = odd_slot_of.find(key); it != odd_slot_of.end()) part.hits.emplace_back(it->second, i);
-      }
-    }
+    });
   });
-  CardPass out;
   for (const Part& part : parts) {
     out.to_confirm += part.to_confirm;
     out.swl_to_confirm += part.swl_to_confirm;
     out.with_image += part.with_image;
     for (const auto& [slot, card] : part.hits) last_card[slot] = card;  // a later card wins
   }
-  out.queued.reserve(last_card.size());
+  out.queued.reserve(data.cards.size());
   for (const std::size_t card : last_card) {
     if (card != SIZE_MAX) out.queued.insert(card);
   }
   return out;
 }
 
-}  // namespace
-
-std::unordered_set<std::size_t> queued_card_positions(const AccountData& data) { return card_pass(data).queued; }
-
-bool is_still_to_confirm(const Card& card) noexcept {
-  return card.confirm == Status::Unconfirmed && !card.ignored && !card.sent_at;
+void add_group_counts(PageCache& cache, std::size_t card, CardFacts f, int sign) {
+  const LogMatchKind log_kind = log_match_at(cache.log_matches, card).kind;
+  const SwlMatchKind swl_kind = swl_match_at(cache.swl_matches, card).kind;
+  for (const CardPage page : card_pages) {
+    const unsigned bits = card_group_bits(page, f, log_kind, swl_kind);
+    GroupCounts& counts = cache.group_counts[static_cast<std::size_t>(page)];
+    for (std::size_t g = 0; g < card_group_count; ++g) {
+      if (((bits >> g) & 1u) != 0) counts[g] += static_cast<std::uint64_t>(sign);
+    }
+  }
 }
 
-void refresh_page_cache(PageCache& cache, Locked& state) {
-  const std::uint64_t version = state->data_version;
-  if (version == cache.version_seen) return;
-  const AccountData& data = *state->account_data;
-  try {
-    PageCache fresh;
-    // For a large account the pass over the cards runs beside the comparisons, which leave it
-    // cores to spare. The thread is joined however this block is left; a failure in it is
-    // carried over here.
-    CardPass pass;
-    bool pass_failed = false;
-    const auto run_pass = [&pass, &pass_failed, &data]() noexcept {
-      try {
-        pass = card_pass(data);
-      } catch (const std::bad_alloc&) {
-        pass_failed = true;
+void count_groups(PageCache& cache) {
+  std::vector<std::array<GroupCounts, 3>> parts(range_count(cache.facts.size(), cards_per_thread));
+  for_each_range(cache.facts.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::array<GroupCounts, 3>& mine = parts[part];
+    for (GroupCounts& counts : mine) counts.fill(0);
+    for (std::size_t i = first; i < last; ++i) {
+      const LogMatchKind log_kind = log_match_at(cache.log_matches, i).kind;
+      const SwlMatchKind swl_kind = swl_match_at(cache.swl_matches, i).kind;
+      for (const CardPage page : card_pages) {
+        const unsigned bits = card_group_bits(page, cache.facts[i], log_kind, swl_kind);
+        GroupCounts& counts = mine[static_cast<std::size_t>(page)];
+        for (std::size_t g = 0; g < card_group_count; ++g) counts[g] += (bits >> g) & 1u;
       }
-    };
-    std::jthread beside;
-    try {
-      if (data.cards.size() >= cards_per_thread) beside = std::jthread(run_pass);
-    } catch (const std::system_error&) {
-      // No thread to spare: the pass runs below on this one.
     }
-    if (!beside.joinable()) run_pass();
-    // One index of the log serves both comparisons.
-    const LogIndex index(data.log);
-    fresh.log_matches = match_cards_to_log(data.cards, index);
-    fresh.answers = log_answers(data, fresh.log_matches);
-    fresh.swl_matches = match_swl_reports(data.cards, index);
-    if (beside.joinable()) beside.join();
-    if (pass_failed) throw std::bad_alloc();
-    fresh.queued_cards = std::move(pass.queued);
-    fresh.to_confirm_count = pass.to_confirm;
-    fresh.swl_to_confirm_count = pass.swl_to_confirm;
-    fresh.with_image_count = pass.with_image;
-    fresh.version_seen = version;
-    cache = std::move(fresh);
-  } catch (const std::bad_alloc&) {
-    // The old lists stay; their readers tolerate lists built for other data.
+  });
+  for (GroupCounts& counts : cache.group_counts) counts.fill(0);
+  for (const auto& mine : parts) {
+    for (std::size_t p = 0; p < 3; ++p) {
+      for (std::size_t g = 0; g < card_group_count; ++g) cache.group_counts[p][g] += mine[p][g];
+    }
   }
+}
+
+// Whether the card's key is in the image queue.
+bool key_queued(const AccountData& data, const Card& card) {
+  const std::string key = qso_match_key(card.qso);
+  return std::find(data.queue.begin(), data.queue.end(), key) != data.queue.end();
+}
+
+// The single-card path: true when the change since the last call was noted card by card and
+// the cache now holds what a rebuild would; false (nothing changed) when it needs a rebuild.
+bool update_noted_cards(PageCache& cache, const CoreState& st) {
+  const AccountData& data = *st.account_data;
+  if (cache.version_seen == 0 || !cache.keys_unique || st.log_version != cache.log_version_seen ||
+      cache.facts.size() != data.cards.size() || cache.answers.size() != data.log.size()) {
+    return false;
+  }
+  const std::optional<std::vector<std::size_t>> cards = cards_changed_since(st, cache.version_seen);
+  if (!cards) return false;
+  struct Change {
+    std::size_t card;
+    CardFacts facts;
+    bool queued;
+  };
+  std::vector<Change> changes;
+  changes.reserve(cards->size());
+  for (const std::size_t p : *cards) {
+    if (p >= data.cards.size()) return false;
+    const Card& card = data.cards[p];
+    const CardFacts now = card_facts(card);
+    const CardFacts before = cache.facts[p];
+    // A noted change leaves the contact and its confirmation alone: the comparisons and the
+    // answers stand. Anything else is worked out again.
+    if (now.confirm != before.confirm || now.swl != before.swl) return false;
+    changes.push_back({p, now, key_queued(data, card)});
+  }
+  for (const Change& c : changes) {
+    const CardFacts before = cache.facts[c.card];
+    add_group_counts(cache, c.card, before, -1);
+    add_group_counts(cache, c.card, c.facts, 1);
+    if (before.to_confirm()) --(before.swl ? cache.swl_to_confirm_count : cache.to_confirm_count);
+    if (c.facts.to_confirm()) ++(c.facts.swl ? cache.swl_to_confirm_count : cache.to_confirm_count);
+    cache.with_image_count += (c.facts.image ? 1u : 0u);
+    cache.with_image_count -= (before.image ? 1u : 0u);
+    cache.facts[c.card] = c.facts;
+    if (c.queued) {
+      cache.queued_cards.insert(c.card);
+    } else {
+      cache.queued_cards.erase(c.card);
+    }
+    cache.edits.push_back(CardEdit{++cache.edit_serial, c.card});
+  }
+  if (cache.edits.size() > card_edits_kept) {
+    cache.edits.erase(cache.edits.begin(),
+                      cache.edits.begin() + static_cast<std::ptrdiff_t>(cache.edits.size() - card_edits_kept));
+  }
+  cache.version_seen = st.data_version;
+  return true;
+}
+
+// Everything but the log's own tables worked out again; those are kept while the log stays,
+// and taken over from the merge that prepared them for a new log (`take_prepared`).
+void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
+  const AccountData& data = *st.account_data;
+  PageCache fresh;
+  const bool log_same = cache.version_seen != 0 && cache.log_version_seen == st.log_version &&
+                        cache.log_index.entries() == data.log.size();
+  std::shared_ptr<LogTables> prepared;
+  if (take_prepared) prepared = std::exchange(st.log_tables, nullptr);  // a stale one is let go too
+  if (log_same) {
+    fresh.log_index = std::move(cache.log_index);
+    fresh.log_order = std::move(cache.log_order);
+  } else if (prepared && st.log_tables_version == st.log_version && prepared->index.entries() == data.log.size() &&
+             prepared->order.entries() == data.log.size()) {
+    fresh.log_index = std::move(prepared->index);
+    fresh.log_order = std::move(prepared->order);
+  }
+  const bool index_needed = fresh.log_index.entries() != data.log.size() || (data.log.empty() && !log_same);
+  // The log's index when the log is new; then two strands side by side, each loop in them split
+  // over a few threads: the comparisons of the cards with the log, the log's answers and the
+  // listeners' reports against the log's times; and the pass for the cards' facts, counts and
+  // queued cards, then the check of the keys. Then the groups' counts, which need both. A small
+  // account stays on this thread: starting threads would cost more than they save.
+  const auto side_by_side = [large = data.cards.size() >= cards_per_thread](auto&& first, auto&& second) {
+    if (large) {
+      run_side_by_side(first, second);
+    } else {
+      first();
+      second();
+    }
+  };
+  CardPass pass;
+  // The index first, on every thread the loops may take: the strands below read the cards'
+  // memory as hard as it does.
+  if (index_needed) fresh.log_index = LogIndex(data.log);
+  side_by_side(
+      [&] {
+        fresh.log_matches = match_cards_to_log(data.cards, data.log, fresh.log_index);
+        fresh.answers = log_answers(data, fresh.log_matches);
+        fresh.swl_matches = match_swl_reports(data.cards, data.log, fresh.log_index);
+      },
+      [&] {
+        pass = card_pass(data, true);
+        // Single-card updates need every card to be told by its key alone.
+        fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
+      });
+  fresh.facts = std::move(pass.facts);
+  fresh.queued_cards = std::move(pass.queued);
+  fresh.to_confirm_count = pass.to_confirm;
+  fresh.swl_to_confirm_count = pass.swl_to_confirm;
+  fresh.with_image_count = pass.with_image;
+  count_groups(fresh);
+  fresh.generation = cache.generation + 1;
+  fresh.edit_serial = cache.edit_serial;
+  fresh.answers_generation = cache.answers_generation + (fresh.answers == cache.answers && log_same ? 0 : 1);
+  fresh.version_seen = st.data_version;
+  fresh.log_version_seen = st.log_version;
+  cache = std::move(fresh);
+}
+
+}  // namespace
+
+PositionSet queued_card_positions(const AccountData& data) {
+  return card_pass(data, false).queued;
+}
+
+bool is_still_to_confirm(const Card& card) noexcept { return card_facts(card).to_confirm(); }
+
+void refresh_page_cache(PageCache& cache, Locked& state) {
+  if (state->data_version == cache.version_seen) return;
+  try {
+    if (update_noted_cards(cache, *state)) return;
+  } catch (const std::bad_alloc&) {
+    cache.version_seen = 0;  // updated in part: only a rebuild can be trusted now
+  }
+  try {
+    rebuild(cache, *state, true);
+  } catch (const std::bad_alloc&) {
+    // The old lists stay; their readers tolerate lists built for other data. The next call
+    // tries again.
+  }
+}
+
+PageCache rebuilt_page_cache(Locked& state) {
+  PageCache cache;
+  rebuild(cache, *state, false);
+  return cache;
 }
 
 }  // namespace quiravel

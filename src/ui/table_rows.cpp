@@ -5,10 +5,17 @@
 #include <iterator>
 #include <chrono>
 #include <compare>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "i18n/tr.hpp"
+#include "model/parallel.hpp"
+#include "model/prefetch.hpp"
+#include "model/radix_sort.hpp"
 #include "model/text.hpp"
+#include "model/work_meter.hpp"
 #include "model/time.hpp"
 #include "ui/card_labels.hpp"
 
@@ -21,23 +28,52 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-// "dd/mm/yyyy" of a contact time.
-std::string day_month_year(DateTime t) {
-  const Clock c = split_seconds(t.secs);
-  std::string out;
-  append_decimal(out, c.date.day, 2);
-  out += '/';
-  append_decimal(out, c.date.month, 2);
-  out += '/';
-  if (c.date.year < 0) out += '-';
-  append_decimal(out, static_cast<std::uint64_t>(c.date.year < 0 ? -c.date.year : c.date.year), 4);
-  return out;
+// "dd/mm/yyyy" of a contact time, in a buffer of its own: a search over a long log writes
+// one per entry, so none of it may allocate.
+struct DayMonthYear {
+  char text[24];
+  std::size_t size = 0;
+
+  explicit DayMonthYear(DateTime t) noexcept {
+    const Clock c = split_seconds(t.secs);
+    put(static_cast<std::uint64_t>(c.date.day), 2);
+    text[size++] = '/';
+    put(static_cast<std::uint64_t>(c.date.month), 2);
+    text[size++] = '/';
+    if (c.date.year < 0) text[size++] = '-';
+    put(static_cast<std::uint64_t>(c.date.year < 0 ? -c.date.year : c.date.year), 4);
+  }
+  std::string_view view() const noexcept { return {text, size}; }
+
+ private:
+  void put(std::uint64_t v, std::size_t width) noexcept {
+    char digits[20];
+    std::size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0 && n < sizeof digits);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) text[size++] = digits[--n];
+  }
+};
+
+// `text` with its ASCII letters upper-cased equals `word` (`prefix`: begins with `word`).
+bool upper_equals(std::string_view text, std::string_view word, bool prefix) noexcept {
+  if (prefix ? text.size() < word.size() : text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (ascii_upper(text[i]) != word[i]) return false;
+  }
+  return true;
 }
 
-bool word_hits(const Qso& q, std::string_view word, std::string_view band, std::string_view grid,
-               std::string_view date) {
-  return q.call.find(word) != std::string::npos || band == word || effective_mode(q) == word || q.mode == word ||
-         grid.starts_with(word) || date.find(word) != std::string_view::npos;
+bool word_hits(const Qso& q, std::string_view word, std::optional<DayMonthYear>& date) {
+  if (q.call.find(word) != std::string::npos || upper_equals(q.band, word, false) || effective_mode(q) == word ||
+      q.mode == word || upper_equals(q.grid, word, true)) {
+    return true;
+  }
+  if (!date) date.emplace(q.when);
+  return date->view().find(word) != std::string_view::npos;
 }
 
 int swl_rank(SwlMatchKind kind) noexcept {
@@ -73,12 +109,9 @@ std::vector<std::string> search_words(std::string_view text) {
 }
 
 bool record_matches_search(const Qso& qso, std::span<const std::string> words) {
-  if (words.empty()) return true;
-  const std::string band = upper(qso.band);
-  const std::string grid = upper(qso.grid);
-  const std::string date = day_month_year(qso.when);
+  std::optional<DayMonthYear> date;  // written when a word first needs it
   for (const std::string& w : words) {
-    if (!word_hits(qso, w, band, grid, date)) return false;
+    if (!word_hits(qso, w, date)) return false;
   }
   return true;
 }
@@ -99,6 +132,28 @@ bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector
     if (answers[position] != kept[chip - 1]) return false;
   }
   return record_matches_search(log[position].qso, words);
+}
+
+std::vector<std::size_t> visible_log_rows(const LogList& log, std::uint64_t chip, const std::vector<LogAnswer>& answers,
+                                          std::span<const std::string> words) {
+  std::vector<std::vector<std::size_t>> parts(words.empty() ? 1 : range_count(log.size(), log_entries_per_thread));
+  const auto walk = [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<std::size_t>& out = parts[part];
+    log.for_each_run(first, last, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if (!words.empty() && j + records_ahead < count) prefetch_between(&run[j + records_ahead].qso, &run[j + records_ahead].qso + 1);
+        if (log_row_visible(at + j, chip, answers, log, words)) out.push_back(at + j);
+      }
+    });
+  };
+  if (words.empty()) {
+    walk(0, 0, log.size());  // the answers alone decide: no entry is read
+  } else {
+    for_each_range(log.size(), log_entries_per_thread, walk);
+  }
+  std::vector<std::size_t> rows = std::move(parts[0]);
+  for (std::size_t p = 1; p < parts.size(); ++p) rows.insert(rows.end(), parts[p].begin(), parts[p].end());
+  return rows;
 }
 
 OrderBy card_order_by(CardPage page, std::uint64_t column) noexcept {
@@ -215,6 +270,42 @@ bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers,
                       log_order_by(sort.column), sort.descending);
 }
 
+std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
+                                       const std::vector<LogAnswer>& answers, const SortState& sort) {
+  if (rows.size() < 2) return rows;
+  std::vector<std::uint8_t> shown(log.size(), 0);
+  for (const std::size_t i : rows) shown[i] = 1;
+  rows.clear();
+  const std::size_t column = sort.column <= 5 ? static_cast<std::size_t>(sort.column) : 1;
+  // A walk over the column's order, its runs of equal values backwards when descending: each
+  // run is already newest first, then in log order.
+  const auto walk = [&](const LogOrderKeys::Order& o, bool descending, auto&& take) {
+    const std::size_t runs = o.runs.empty() ? 0 : o.runs.size() - 1;
+    for (std::size_t k = 0; k < runs; ++k) {
+      const std::size_t run = descending ? runs - 1 - k : k;
+      for (std::uint32_t at = o.runs[run]; at < o.runs[run + 1]; ++at) {
+        if (shown[o.entries[at]] != 0) take(o.entries[at]);
+      }
+    }
+  };
+  if (column != 5) {
+    walk(keys.order(log, column), sort.descending, [&](std::uint32_t e) { rows.push_back(e); });
+    return rows;
+  }
+  // The answers: three groups, each newest first (the time order walked backwards), then in log
+  // order; the groups in the direction asked.
+  std::array<std::vector<std::size_t>, 3> by_answer;
+  walk(keys.order(log, 1), true, [&](std::uint32_t e) {
+    const LogAnswer a = e < answers.size() ? answers[e] : LogAnswer::NeverSent;
+    by_answer[static_cast<std::size_t>(a)].push_back(e);
+  });
+  for (std::size_t k = 0; k < by_answer.size(); ++k) {
+    const std::vector<std::size_t>& group = by_answer[sort.descending ? by_answer.size() - 1 - k : k];
+    rows.insert(rows.end(), group.begin(), group.end());
+  }
+  return rows;
+}
+
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards) {
   for (const std::size_t i : positions) {
     if (i < cards.size()) keys.insert(qso_match_key(cards[i].qso));
@@ -225,22 +316,6 @@ void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, c
   for (const std::size_t i : positions) {
     if (i < log.size()) keys.insert(qso_match_key(log[i].qso));
   }
-}
-
-double band_sort_key(std::string_view band) noexcept {
-  std::size_t letter = 0;
-  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  while (letter < band.size() && !is_letter(band[letter])) ++letter;
-  std::string_view number = band.substr(0, letter);
-  const std::string_view unit = band.substr(letter);
-  if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
-  double value = 0;
-  const char* end = number.data() + number.size();
-  const auto [ptr, ec] = std::from_chars(number.data(), end, value, std::chars_format::fixed);
-  if (number.empty() || ec != std::errc() || ptr != end) value = 0;
-  if (unit == "cm") value /= 100;
-  if (unit == "mm") value /= 1000;
-  return -value;
 }
 
 }  // namespace quiravel

@@ -3,6 +3,7 @@
 // chip and the search words keep, their order, and the keys that name them. The frame builds
 // a table's visible rows from these when its rows key changes; the pages never filter or sort.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "model/groups.hpp"
 #include "model/keys.hpp"
+#include "model/log_order.hpp"
 #include "model/match.hpp"
 #include "model/records.hpp"
 
@@ -68,6 +70,11 @@ bool card_row_visible(const CardRowContext& ctx, std::span<const std::string> wo
 bool log_row_visible(std::size_t position, std::uint64_t chip, const std::vector<LogAnswer>& answers,
                      const LogList& log, std::span<const std::string> words);
 
+// The log positions, ascending, that `log_row_visible` keeps. A search over a long log is
+// split over a few threads.
+std::vector<std::size_t> visible_log_rows(const LogList& log, std::uint64_t chip, const std::vector<LogAnswer>& answers,
+                                          std::span<const std::string> words);
+
 // The "comes before" tests of the stable sorts. Columns of the card tables: 0 call, 1 time,
 // 2 band, 3 mode, 4 received date, 5 the page's verdict, 6 image; of the log table: 0 call,
 // 1 time, 2 band, 3 mode, 4 report sent, 5 answer. Another column sorts by time. `descending`
@@ -99,12 +106,16 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
 // the result is had without sorting.
 void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending);
 
+// The visible rows of the log table (log positions, ascending, as the filter walked them) in
+// the order of `sort`: by the column (the answer for column 5), reversed when descending, the
+// newer contact first on a tie, then log order; the same order as `compare_log_rows`, had by
+// walking the log's order of that column.
+std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
+                                       const std::vector<LogAnswer>& answers, const SortState& sort);
+
 // Inserts the match key of each listed card (log entry) into `keys`.
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);
 void add_log_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const LogList& log);
 
-// Sort key of a band name: the number before its first letter (0 when there is none), divided
-// by 100 for "cm" and by 1000 for "mm", negated, so ascending keys put the longest wave first.
-double band_sort_key(std::string_view band) noexcept;
 
 }  // namespace quiravel

@@ -6,12 +6,11 @@
 namespace quiravel {
 namespace {
 
-void append_sort_and_version(std::string& key, const App& app, TableIndex t, std::uint64_t data_version) {
+void append_sort(std::string& key, const App& app, TableIndex t) {
   const SortState& sort = app.sort_states[static_cast<std::size_t>(t)];
   key += '/';
   key += std::to_string(sort.column);
-  key += sort.descending ? "/true/" : "/false/";
-  key += std::to_string(data_version);
+  key += sort.descending ? "/true" : "/false";
 }
 
 // Writes the match key of the row at `position` of `rows` into `out`.
@@ -49,6 +48,8 @@ void store_rows(App& app, std::string key, std::vector<std::size_t> rows, Append
                 bool clear_hidden_selection) {
   app.rows_key = std::move(key);
   app.rows = std::move(rows);
+  ++app.rows_generation;
+  app.rows_edit_serial = app.page_cache.edit_serial;
   const bool check_selected = clear_hidden_selection && app.selected.has_value();
   if (app.chosen_rows.empty() && !check_selected) return;
   const std::size_t wanted =
@@ -69,37 +70,109 @@ void store_rows(App& app, std::string key, std::vector<std::size_t> rows, Append
 
 }  // namespace
 
-std::string card_rows_key(const App& app, CardPage page, std::uint64_t data_version) {
+std::string card_rows_key(const App& app, CardPage page, std::uint64_t cards_generation) {
   const TableIndex t = card_table_index(page);
   std::string key = std::to_string(static_cast<unsigned>(t));
   key += '/';
   key += std::to_string(app.group_chips[static_cast<std::size_t>(t)]);
   key += '/';
   key += app.search;
-  append_sort_and_version(key, app, t, data_version);
+  append_sort(key, app, t);
+  key += '/';
+  key += std::to_string(cards_generation);
   return key;
 }
 
-std::string log_rows_key(const App& app, std::uint64_t data_version) {
+std::string log_rows_key(const App& app, std::uint64_t log_version, std::uint64_t answers_generation) {
   std::string key = "log/";
   key += std::to_string(app.group_chips[static_cast<std::size_t>(TableIndex::Log)]);
   key += '/';
   key += app.search;
-  append_sort_and_version(key, app, TableIndex::Log, data_version);
+  append_sort(key, app, TableIndex::Log);
+  key += '/';
+  key += std::to_string(log_version);
+  key += '/';
+  key += std::to_string(answers_generation);
   return key;
 }
+
+namespace {
+
+// The cards updated one by one since the rows were made, or none when the rows are too far
+// behind (the page cache no longer remembers every such card).
+std::optional<std::vector<std::size_t>> edited_since(const PageCache& cache, std::uint64_t serial) {
+  if (serial == cache.edit_serial) return std::vector<std::size_t>{};
+  if (cache.edits.empty() || cache.edits.front().serial > serial + 1) return std::nullopt;
+  std::vector<std::size_t> cards;
+  for (const CardEdit& e : cache.edits) {
+    if (e.serial > serial) cards.push_back(e.position);
+  }
+  std::sort(cards.begin(), cards.end());
+  cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+  return cards;
+}
+
+// Takes each of `cards` out of the rows and puts it back where it now belongs, when it still
+// belongs: the rows then equal a rebuild (the order is the sort's, ties in card order). A card
+// that left the rows leaves the ticked rows and the selection too.
+void patch_card_rows(App& app, const CoreState& state, CardPage page, const std::vector<std::size_t>& cards) {
+  const TableIndex t = card_table_index(page);
+  const AccountData& data = *state.account_data;
+  const CardRowContext ctx{page, app.group_chips[static_cast<std::size_t>(t)], data.cards,
+                           app.page_cache.log_matches, app.page_cache.swl_matches};
+  const std::vector<std::string> words = search_words(app.search);
+  const SortState sort = app.sort_states[static_cast<std::size_t>(t)];
+  const OrderBy by = card_order_by(page, sort.column);
+  std::vector<std::size_t>& rows = app.rows;
+  // First every such card out (its place is its old one, which says nothing now), then each
+  // back where it belongs among rows that are all in order.
+  std::vector<std::size_t> shown;  // `cards` is sorted
+  std::erase_if(rows, [&](std::size_t r) {
+    if (!std::binary_search(cards.begin(), cards.end(), r)) return false;
+    shown.push_back(r);
+    return true;
+  });
+  std::sort(shown.begin(), shown.end());
+  for (const std::size_t card : cards) {
+    if (card_row_visible(ctx, words, card)) {
+      const RowOrderKey key = card_order_key(ctx, sort.column, card);
+      const auto place = std::partition_point(rows.begin(), rows.end(), [&](std::size_t r) {
+        const RowOrderKey other = card_order_key(ctx, sort.column, r);
+        return order_before(other, key, by, sort.descending) ||
+               (!order_before(key, other, by, sort.descending) && r < card);
+      });
+      rows.insert(place, card);
+    } else if (std::binary_search(shown.begin(), shown.end(), card)) {
+      const std::string gone = qso_match_key(data.cards[card].qso);
+      app.chosen_rows.erase(gone);
+      if (app.selected == gone) app.selected.reset();
+    }
+  }
+  ++app.rows_generation;
+}
+
+}  // namespace
 
 std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, CardPage page) {
   if (app.rows_language != current_language()) {
     app.rows_language = current_language();
     app.rows_key.clear();
   }
-  std::string key = card_rows_key(app, page, state.data_version);
-  if (key == app.rows_key) return std::nullopt;
+  const PageCache& cache = app.page_cache;
+  const GroupCounts& counts = cache.group_counts[static_cast<std::size_t>(page)];
+  std::string key = card_rows_key(app, page, cache.generation);
+  if (key == app.rows_key) {
+    if (app.rows_edit_serial == cache.edit_serial) return std::nullopt;
+    if (const auto cards = edited_since(cache, app.rows_edit_serial)) {
+      patch_card_rows(app, state, page, *cards);
+      app.rows_edit_serial = cache.edit_serial;
+      return counts;
+    }
+  }
   const TableIndex t = card_table_index(page);
   const AccountData& data = *state.account_data;
   const CardRowContext ctx{page, app.group_chips[static_cast<std::size_t>(t)], data.cards,
-                           app.page_cache.log_matches, app.page_cache.swl_matches};
+                           cache.log_matches, cache.swl_matches};
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(t)];
   std::vector<RowOrderKey> keys;
@@ -107,15 +180,10 @@ std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, C
     if (card_row_visible(ctx, words, i)) keys.push_back(card_order_key(ctx, sort.column, i));
   }
   std::vector<std::size_t> rows = sorted_rows(std::move(keys), card_order_by(page, sort.column), sort.descending);
-  const std::vector<std::uint64_t> counts = card_group_counts(page, 0, card_group_count, data.cards,
-                                                              app.page_cache.log_matches, app.page_cache.swl_matches);
-  GroupCounts out{};
-  std::copy_n(counts.begin(), std::min(counts.size(), out.size()), out.begin());
-
   store_rows(
       app, std::move(key), std::move(rows),
       [&](std::string& key_out, std::size_t i) { append_qso_match_key(key_out, data.cards[i].qso); }, true);
-  return out;
+  return counts;
 }
 
 void select_first_row(App& app, const CoreState& state) {
@@ -124,18 +192,15 @@ void select_first_row(App& app, const CoreState& state) {
 }
 
 void refresh_log_rows(App& app, const CoreState& state) {
-  std::string key = log_rows_key(app, state.data_version);
+  std::string key = log_rows_key(app, state.log_version, app.page_cache.answers_generation);
   if (key == app.rows_key) return;
   const AccountData& data = *state.account_data;
   const std::uint64_t chip = app.group_chips[static_cast<std::size_t>(TableIndex::Log)];
   const std::vector<LogAnswer>& answers = app.page_cache.answers;
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(TableIndex::Log)];
-  std::vector<RowOrderKey> keys;
-  for (std::size_t i = 0; i < data.log.size(); ++i) {
-    if (log_row_visible(i, chip, answers, data.log, words)) keys.push_back(log_order_key(data.log, answers, sort.column, i));
-  }
-  std::vector<std::size_t> rows = sorted_rows(std::move(keys), log_order_by(sort.column), sort.descending);
+  std::vector<std::size_t> rows = visible_log_rows(data.log, chip, answers, words);
+  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort);
   store_rows(
       app, std::move(key), std::move(rows),
       [&](std::string& out, std::size_t i) { append_qso_match_key(out, data.log[i].qso); }, false);
@@ -144,8 +209,8 @@ void refresh_log_rows(App& app, const CoreState& state) {
 std::optional<std::size_t> selected_row_position(App& app, const CoreState& state) {
   if (!app.selected) return std::nullopt;
   SelectedRowMemo& memo = app.selected_memo;
-  if (memo.rows_key != app.rows_key || memo.selected != *app.selected) {
-    memo.rows_key = app.rows_key;
+  if (memo.rows_generation != app.rows_generation || memo.selected != *app.selected) {
+    memo.rows_generation = app.rows_generation;
     memo.selected = *app.selected;
     memo.position.reset();
     std::string key;

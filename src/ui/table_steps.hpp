@@ -11,19 +11,23 @@
 #include "core/state.hpp"
 #include "model/groups.hpp"
 #include "ui/app.hpp"
+#include "ui/page_cache.hpp"
 
 namespace quiravel {
 
-using GroupCounts = std::array<std::uint64_t, card_group_count>;
-
-// "<table>/<chip>/<search>/<column>/<descending>/<data version>"; the log's starts with "log".
-std::string card_rows_key(const App& app, CardPage page, std::uint64_t data_version);
-std::string log_rows_key(const App& app, std::uint64_t data_version);
+// "<table>/<chip>/<search>/<column>/<descending>/<cards>": what the rows show, <cards> the page
+// cache's generation of the card lists (the cards updated one by one since are brought in
+// without a rebuild). The log's is "log/<chip>/<search>/<column>/<descending>/<log version>/
+// <answers>", <answers> the generation of the log's answers.
+std::string card_rows_key(const App& app, CardPage page, std::uint64_t cards_generation);
+std::string log_rows_key(const App& app, std::uint64_t log_version, std::uint64_t answers_generation);
 
 // When the rows key changed: the visible cards of the page's chip and search, stably sorted,
-// the ticked rows and the selection cut to them. Returns the page's six group counts (over
-// all cards, without the search) when it rebuilt, none when the rows were kept. A change of
-// language rebuilds too, so an order by translated labels follows the new language.
+// the ticked rows and the selection cut to them. When only single cards were updated since
+// (the page cache's edits), those cards alone are taken out of the rows and put back where
+// they now belong. Returns the page's six group counts (over all cards, without the search)
+// when the rows changed, none when they were kept. A change of language rebuilds too, so an
+// order by translated labels follows the new language.
 std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, CardPage page);
 
 // With no selection, the first visible row is selected.

@@ -340,6 +340,7 @@ TEST_F(Chooser, RefillDuringAnAutomaticRun) {
       if (!c.image_error) c.image = "/y.jpg";
     }
     st->account_data.edit().queue.clear();
+    st->data_version += 1;  // as every change of the cards does
     st->job_label.reset();
     st->current_card_key.reset();
   }

@@ -7,6 +7,8 @@
 
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
+#include "jobs/log_merge.hpp"
+#include "model/work_meter.hpp"
 #include "model/keys.hpp"
 #include "platform/files.hpp"
 
@@ -211,6 +213,58 @@ TEST_F(ListJobs, OutboxRead) {
   EXPECT_TRUE(st->account_data->log[2].in_outbox);
   EXPECT_EQ(st->account_data->last_outbox, now());
   EXPECT_EQ(st->outbox_retry_after, add_seconds(now(), 600));
+}
+
+// The outbox of a busy station holds hundreds of thousands of contacts. They are merged into a
+// copy of the log without the lock and swapped in, so the lock covers no walk over the log.
+TEST_F(ListJobs, OutboxReadMergesOutsideTheLock) {
+  CoreState s = base_state();
+  std::vector<Qso> sent;
+  for (unsigned i = 0; i < 3000; ++i) {
+    sent.push_back(qso("DL" + std::to_string(i) + "AA", make_date_time(2024, 1, 1 + i / 1440, (i / 60) % 24, i % 60)));
+    if (i % 3 != 0) s.account_data.edit().log.push_back(LogEntry{sent.back(), false});
+  }
+  start(std::move(s));
+  client->logs.push_back(adif_of(sent));
+  lock()->outbox_requested = true;
+  work_meter::reset();
+  ASSERT_TRUE(run_next_job());
+  EXPECT_EQ(work_meter::walked_under_lock(), 0U);
+  Locked st = lock();
+  EXPECT_EQ(st->status_line->text, "Outbox letto: 3000 QSO, 1000 nuovi nel tuo log.");
+  ASSERT_EQ(st->account_data->log.size(), 3000U);
+  for (const LogEntry& e : st->account_data->log) EXPECT_TRUE(e.in_outbox);
+  // The merged log's tables came with it, for the window to take over.
+  ASSERT_TRUE(st->log_tables);
+  EXPECT_EQ(st->log_tables_version, st->log_version);
+  EXPECT_EQ(st->log_tables->index.entries(), 3000U);
+  EXPECT_EQ(st->log_tables->order.entries(), 3000U);
+}
+
+// A log that moved between the snapshot and the swap (an upload, an import) is not replaced:
+// the contacts are merged into it as it stands, under the lock.
+TEST_F(ListJobs, APreparedLogMergeMergesAgainWhenTheLogMoved) {
+  CoreState s = base_state();
+  s.account_data.edit().log = {LogEntry{a, false}};
+  start(std::move(s));
+  QsoBatches contacts;
+  contacts.push_back({b, a, c});
+  LogMergeWork work = prepare_log_merge_off_lock(*shared, std::move(contacts), true);
+  {
+    Locked st = lock();
+    (void)merge_log_qsos(st->account_data.edit(), std::vector<Qso>{d}, false);
+    st->log_version += 1;
+  }
+  work_meter::reset();
+  Locked st = lock();
+  const std::uint64_t version = st->log_version;
+  LogList old_log;
+  EXPECT_EQ(apply_log_merge_work(st, std::move(work), true, old_log), 2U);
+  EXPECT_GT(work_meter::walked_under_lock(), 0U);
+  EXPECT_EQ(st->log_version, version + 1);
+  std::vector<std::string> calls;
+  for (const LogEntry& e : st->account_data->log) calls.push_back(e.qso.call + (e.in_outbox ? "+" : ""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"DL1ABC+", "OE5DX", "JA1ZZZ+", "VK2AAA+"}));
 }
 
 TEST_F(ListJobs, CountryFile) {

@@ -68,7 +68,7 @@ TEST(LargeRebuild, SplitWorkMatchesPlainResults) {
   // Every card's comparison equals the one-card form over every entry of its call.
   std::map<std::string, std::vector<std::size_t>> by_call;
   for (std::size_t p = 0; p < a.log.size(); ++p) by_call[a.log[p].qso.call].push_back(p);
-  const std::vector<LogMatch> matches = match_cards_to_log(a.cards, index);
+  const std::vector<LogMatch> matches = match_cards_to_log(a.cards, a.log, index);
   ASSERT_EQ(matches.size(), a.cards.size());
   for (std::size_t i = 0; i < a.cards.size(); ++i) {
     const auto it = by_call.find(a.cards[i].qso.call);
@@ -77,9 +77,9 @@ TEST(LargeRebuild, SplitWorkMatchesPlainResults) {
   }
 
   // The split forms agree with the forms that build everything themselves.
-  EXPECT_EQ(match_swl_reports(a.cards, index), match_swl_reports(AccountData{a.cards, a.log, {}, {}, {}}));
+  EXPECT_EQ(match_swl_reports(a.cards, a.log, index), match_swl_reports(AccountData{a.cards, a.log, {}, {}, {}}));
 
-  const std::vector<SwlMatch> swl = match_swl_reports(a.cards, index);
+  const std::vector<SwlMatch> swl = match_swl_reports(a.cards, a.log, index);
   for (const CardPage page : {CardPage::ToConfirm, CardPage::SwlReports, CardPage::Inbox}) {
     const std::vector<std::uint64_t> counts = card_group_counts(page, 0, card_group_count, a.cards, matches, swl);
     for (std::size_t g = 0; g < card_group_count; ++g) {

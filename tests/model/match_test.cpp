@@ -296,8 +296,8 @@ TEST(Match, AgreesWithPlainReference) {
     ASSERT_EQ(matches.size(), d.cards.size());
     ASSERT_EQ(swl.size(), d.cards.size());
     const LogIndex index(d.log);  // the forms that share one index agree
-    ASSERT_EQ(match_cards_to_log(d.cards, index), matches);
-    ASSERT_EQ(match_swl_reports(d.cards, index), swl);
+    ASSERT_EQ(match_cards_to_log(d.cards, d.log, index), matches);
+    ASSERT_EQ(match_swl_reports(d.cards, d.log, index), swl);
     std::vector<LogAnswer> answers;
     for (const LogEntry& e : d.log) answers.push_back(e.in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent);
     for (std::size_t i = 0; i < d.cards.size(); ++i) {

@@ -103,21 +103,80 @@ TEST(CardActionFrames, RoadOfOneConfirmationWithTheSampleData) {
   });
 }
 
-TEST(CardActionFrames, ConfirmReadyOnesSkipsContactsAlreadyQueued) {
-  AppHarness h;
-  open_sample(h);
-  const std::size_t card = visible_card_of_kind(h, LogMatchKind::Exact);
-  const std::string key = key_of(h, card);
+// Puts the confirming contact of each card into the upload queue, as a send would.
+void queue_uploads(AppHarness& h, const std::vector<std::size_t>& cards) {
   h.with_state([&](Locked& state) {
-    state->upload_queue.push_back(PendingUpload{state->account_data->cards[card].qso, key});
+    for (const std::size_t c : cards) {
+      const Qso& q = state->account_data->cards[c].qso;
+      state->upload_queue.push_back(PendingUpload{q, qso_match_key(q)});
+    }
     return 0;
   });
-  const std::string button = h.driver.widgets().find_label("Conferma le pronte (5)…") ? "Conferma le pronte (5)…" : "";
-  ASSERT_FALSE(button.empty());
-  ASSERT_TRUE(h.driver.click(button));
+  h.driver.step();
+}
+
+// A confirm button whose contacts already wait for their upload leaves them out of its count,
+// and once nothing is left it is grey and says why; the same for the detail's button.
+TEST(CardActionFrames, ConfirmButtonsLeaveOutContactsAlreadyWaiting) {
+  AppHarness h;
+  open_sample(h);
+  std::vector<std::size_t> ready;
+  for (const std::size_t r : h.app.rows) {
+    if (h.app.page_cache.log_matches[r].kind == LogMatchKind::Exact) ready.push_back(r);
+  }
+  ASSERT_EQ(ready.size(), 5U);
+  const std::string waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
+
+  queue_uploads(h, {ready.begin(), ready.end() - 1});
+  const WidgetRecord one = h.driver.widget("Conferma le pronte (1)…");
+  EXPECT_TRUE(one.enabled);
+  EXPECT_EQ(one.hover_text, "Quelle che coincidono con il tuo log");
+  ASSERT_TRUE(h.driver.click("Conferma le pronte (1)…"));
   ASSERT_TRUE(h.app.confirm_items);
-  for (const UploadItem& item : *h.app.confirm_items) EXPECT_NE(item.key, key);
-  EXPECT_EQ(h.app.confirm_items->size(), 4u);
+  ASSERT_EQ(h.app.confirm_items->size(), 1U);
+  EXPECT_EQ((*h.app.confirm_items)[0].key, key_of(h, ready.back()));
+  h.app.confirm_items.reset();
+
+  queue_uploads(h, {ready.back()});
+  const WidgetRecord none = h.driver.widget("Conferma le pronte (0)…");
+  EXPECT_FALSE(none.enabled);
+  EXPECT_EQ(none.hover_text, waiting_text);
+
+  select(h, ready.front());
+  const WidgetRecord detail = h.driver.widget("Conferma…");
+  EXPECT_FALSE(detail.enabled);
+  EXPECT_EQ(detail.hover_text, waiting_text);
+  (void)h.driver.click("Conferma…");
+  h.driver.step();
+  EXPECT_FALSE(h.app.confirm_items);
+
+  // Ticked rows: the button counts the ticked contacts that do not wait yet.
+  const std::size_t other = visible_card_of_kind(h, LogMatchKind::NotInLog);
+  h.app.chosen_rows = {key_of(h, ready.front()), key_of(h, other)};
+  h.driver.step(2);
+  EXPECT_TRUE(h.driver.widget("Conferma 1…").enabled);
+  h.app.chosen_rows = {key_of(h, ready.front())};
+  h.driver.step(2);
+  EXPECT_FALSE(h.driver.widget("Conferma 0…").enabled);
+  EXPECT_EQ(h.driver.widget("Conferma 0…").hover_text, waiting_text);
+}
+
+// The listeners' reports page: the same rule over its to-confirm rows.
+TEST(CardActionFrames, SwlConfirmButtonLeavesOutReportsAlreadyWaiting) {
+  AppHarness h;
+  open_sample(h);
+  h.app.go_to_page(Page::SwlReports);
+  h.driver.step(2);
+  const std::vector<std::size_t> reports = h.app.rows;
+  ASSERT_GE(reports.size(), 2U);
+  const std::string all = "Conferma questi (" + std::to_string(reports.size()) + ")…";
+  EXPECT_TRUE(h.driver.widget(all).enabled);
+  queue_uploads(h, {reports.front()});
+  EXPECT_TRUE(h.driver.widget("Conferma questi (" + std::to_string(reports.size() - 1) + ")…").enabled);
+  queue_uploads(h, {reports.begin() + 1, reports.end()});
+  const WidgetRecord none = h.driver.widget("Conferma questi (0)…");
+  EXPECT_FALSE(none.enabled);
+  EXPECT_EQ(none.hover_text, "Già in coda: parte con il prossimo invio a eQSL");
 }
 
 TEST(CardActionFrames, IgnoreAndTakeBackFromTheDetailAndTheToolbar) {

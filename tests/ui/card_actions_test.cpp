@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,13 +44,27 @@ struct Fixture {
   }
 };
 
+// The upload queue holding the confirming contacts of `cards`.
+std::deque<PendingUpload> uploads_of(const Fixture& f, std::initializer_list<std::size_t> cards) {
+  std::deque<PendingUpload> q;
+  for (const std::size_t c : cards) q.push_back(PendingUpload{f.data.cards[c].qso, qso_match_key(f.data.cards[c].qso)});
+  return q;
+}
+
 TEST(InboxToolbar, ButtonsByPageTicksChipAndCredentials) {
   const Fixture f;
   const KeySet none;
   const KeySet two = f.keys({2, 0});
+  const KeySet card_0 = f.keys({0});
+  const std::deque<PendingUpload> no_uploads;
+  const std::deque<PendingUpload> upload_0 = uploads_of(f, {0});
+  const std::deque<PendingUpload> uploads_0_1 = uploads_of(f, {0, 1});
+  const std::string no_credentials = "Prima inserisci account e password in Impostazioni";
+  const std::string waiting = "Già in coda: parte con il prossimo invio a eQSL";
   const struct {
     const char* what;
     const KeySet& ticked;
+    const std::deque<PendingUpload>& uploads;  // confirming contacts already waiting
     bool to_confirm_page;
     std::uint64_t chip;
     bool credentials;
@@ -59,55 +74,117 @@ TEST(InboxToolbar, ButtonsByPageTicksChipAndCredentials) {
     std::optional<std::string> ignore;
     std::vector<std::size_t> export_rows;
   } cases[] = {
-      {"nothing ticked: the ready ones", none, true, 0, true,
+      {"nothing ticked: the ready ones", none, no_uploads, true, 0, true,
        ActionButton{"Conferma le pronte (2)…", true, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
-      {"without credentials", none, true, 0, false,
-       ActionButton{"Conferma le pronte (2)…", false, "Quelle che coincidono con il tuo log"}, {1, 0}, {}, {}, {3, 2, 1, 0}},
-      {"ticked rows", two, true, 0, true, ActionButton{"Conferma 2…", true, ""}, {2, 0}, "Scarica immagini (1)", "Ignora",
-       {2, 0}},
-      {"chip Inviate", none, true, 5, true, std::nullopt, {}, {}, {}, {3, 2, 1, 0}},
-      {"inbox with ticks", two, false, 0, true, std::nullopt, {}, "Scarica immagini (1)", "Ignora", {2, 0}},
+      {"without credentials", none, no_uploads, true, 0, false,
+       ActionButton{"Conferma le pronte (2)…", false, no_credentials}, {1, 0}, {}, {}, {3, 2, 1, 0}},
+      {"one ready one waits", none, upload_0, true, 0, true,
+       ActionButton{"Conferma le pronte (1)…", true, "Quelle che coincidono con il tuo log"}, {1}, {}, {}, {3, 2, 1, 0}},
+      {"every ready one waits", none, uploads_0_1, true, 0, true,
+       ActionButton{"Conferma le pronte (0)…", false, waiting}, {}, {}, {}, {3, 2, 1, 0}},
+      {"ticked rows", two, no_uploads, true, 0, true, ActionButton{"Conferma 2…", true, ""}, {2, 0},
+       "Scarica immagini (1)", "Ignora", {2, 0}},
+      {"a ticked row waits", two, upload_0, true, 0, true, ActionButton{"Conferma 1…", true, ""}, {2},
+       "Scarica immagini (1)", "Ignora", {2, 0}},
+      {"the only ticked row waits", card_0, upload_0, true, 0, true, ActionButton{"Conferma 0…", false, waiting}, {},
+       "Scarica immagini (1)", "Ignora", {0}},
+      {"chip Inviate", none, no_uploads, true, 5, true, std::nullopt, {}, {}, {}, {3, 2, 1, 0}},
+      {"inbox with ticks", two, no_uploads, false, 0, true, std::nullopt, {}, "Scarica immagini (1)", "Ignora", {2, 0}},
   };
   for (const auto& c : cases) {
-    const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, c.ticked, f.data.cards}, f.matches, {}, c.credentials,
-                                                     c.to_confirm_page, c.chip);
+    const ToolbarRows rows{f.visible, c.ticked, f.data.cards, c.uploads};
+    const ToolbarCounts counts = count_toolbar_rows(rows, f.matches, {});
+    const InboxToolbarPlan plan =
+        inbox_toolbar_plan(counts, !c.ticked.empty(), c.credentials, c.to_confirm_page, c.chip);
     EXPECT_EQ(plan.confirm, c.confirm) << c.what;
-    EXPECT_EQ(plan.confirm_rows, c.confirm_rows) << c.what;
+    if (plan.confirm) {
+      EXPECT_EQ(inbox_confirm_rows(rows, f.matches), c.confirm_rows) << c.what;
+    }
     EXPECT_EQ(plan.images ? std::optional(plan.images->label) : std::nullopt, c.images) << c.what;
     EXPECT_EQ(plan.ignore ? std::optional(plan.ignore->label) : std::nullopt, c.ignore) << c.what;
-    EXPECT_EQ(plan.export_rows, c.export_rows) << c.what;
+    EXPECT_EQ(working_rows(rows), c.export_rows) << c.what;
   }
 }
 
 TEST(InboxToolbar, NoImageToFetchDisablesTheButtonAndAllIgnoredOffersToTakeBack) {
   const Fixture f;
+  const std::deque<PendingUpload> no_uploads;
   const KeySet ticked = f.keys({3, 2});
-  const std::unordered_set<std::size_t> queued{3};
-  const InboxToolbarPlan plan = inbox_toolbar_plan({f.visible, ticked, f.data.cards}, f.matches, queued, true, false, 0);
+  const PositionSet queued{3};
+  const ToolbarRows rows{f.visible, ticked, f.data.cards, no_uploads};
+  const InboxToolbarPlan plan = inbox_toolbar_plan(count_toolbar_rows(rows, f.matches, queued), true, true, false, 0);
   EXPECT_EQ(plan.images, (ActionButton{"Scarica immagini (0)", false, ""}));  // 2 has its image, 3 is queued
+  EXPECT_TRUE(ticked_rows_to_fetch(rows, queued).empty());
   const KeySet only_ignored = f.keys({3});
-  const auto back = inbox_toolbar_plan({f.visible, only_ignored, f.data.cards}, f.matches, {}, true, false, 0);
+  const ToolbarRows ignored_rows{f.visible, only_ignored, f.data.cards, no_uploads};
+  const auto back = inbox_toolbar_plan(count_toolbar_rows(ignored_rows, f.matches, {}), true, true, false, 0);
   EXPECT_EQ(back.ignore->label, "Non ignorare");
   EXPECT_FALSE(back.ignore_sets);
+  EXPECT_EQ(ticked_rows_to_fetch(ignored_rows, {}), (std::vector<std::string>{qso_match_key(f.data.cards[3].qso)}));
 }
 
 TEST(SwlToolbar, CountsWorkingRowsAndOffersToTakeBackWhenAllAreIgnored) {
   const Fixture f;
   const KeySet none;
-  const SwlToolbarPlan all = swl_toolbar_plan({f.visible, none, f.data.cards}, true);
+  const std::deque<PendingUpload> no_uploads;
+  const auto plan_of = [&](const KeySet& ticked, const std::deque<PendingUpload>& uploads, bool credentials) {
+    return swl_toolbar_plan(count_toolbar_rows({f.visible, ticked, f.data.cards, uploads}, f.matches, {}),
+                            !ticked.empty(), credentials);
+  };
+  const SwlToolbarPlan all = plan_of(none, no_uploads, true);
   EXPECT_EQ(all.confirm, (ActionButton{"Conferma questi (3)…", true, "Invia la tua eQSL di conferma a questi ascoltatori"}));
-  EXPECT_EQ(all.confirm_rows, (std::vector<std::size_t>{2, 1, 0}));
+  EXPECT_EQ(swl_confirm_rows({f.visible, none, f.data.cards, no_uploads}), (std::vector<std::size_t>{2, 1, 0}));
   EXPECT_EQ(all.ignore->label, "Ignora questi (4)");  // every working row, also the one already ignored
   EXPECT_TRUE(all.ignore_sets);
+  EXPECT_EQ(plan_of(none, no_uploads, false).confirm,
+            (ActionButton{"Conferma questi (3)…", false, "Prima inserisci account e password in Impostazioni"}));
+
+  // Contacts already waiting for their upload are left out of the count; with none left the
+  // button cannot act and says why.
+  const std::deque<PendingUpload> two_wait = uploads_of(f, {2, 1});
+  EXPECT_EQ(plan_of(none, two_wait, true).confirm->label, "Conferma questi (1)…");
+  EXPECT_EQ(swl_confirm_rows({f.visible, none, f.data.cards, two_wait}), (std::vector<std::size_t>{0}));
+  const KeySet ticked_two = f.keys({2, 1});
+  EXPECT_EQ(plan_of(ticked_two, two_wait, true).confirm,
+            (ActionButton{"Conferma 0…", false, "Già in coda: parte con il prossimo invio a eQSL"}));
 
   const KeySet ticked = f.keys({3});
-  const SwlToolbarPlan one = swl_toolbar_plan({f.visible, ticked, f.data.cards}, false);
+  const SwlToolbarPlan one = plan_of(ticked, no_uploads, false);
   EXPECT_FALSE(one.confirm);  // the only working row is ignored
   EXPECT_EQ(one.ignore->label, "Non ignorare (1)");
   EXPECT_FALSE(one.ignore_sets);
 
   const std::vector<std::size_t> empty;
-  EXPECT_FALSE(swl_toolbar_plan({empty, none, f.data.cards}, true).ignore);
+  EXPECT_FALSE(swl_toolbar_plan(count_toolbar_rows({empty, none, f.data.cards, no_uploads}, f.matches, {}), false, true)
+                   .ignore);
+}
+
+// The counts are made again only when the rows, the number of ticked rows or the upload queue
+// changed.
+TEST(ToolbarCounts, KeptUntilTheirInputsChange) {
+  const Fixture f;
+  KeySet ticked;
+  std::deque<PendingUpload> uploads;
+  ToolbarMemo memo;
+  const auto counts = [&](std::uint64_t generation) {
+    return refresh_toolbar_counts(memo, generation, {f.visible, ticked, f.data.cards, uploads}, f.matches, {});
+  };
+  EXPECT_EQ(counts(1).ready, 2U);
+  // Changed behind the memo's back with nothing it watches moved: still the old counts.
+  std::vector<LogMatch> none_ready(4);
+  EXPECT_EQ(refresh_toolbar_counts(memo, 1, {f.visible, ticked, f.data.cards, uploads}, none_ready, {}).ready, 2U);
+  EXPECT_EQ(refresh_toolbar_counts(memo, 2, {f.visible, ticked, f.data.cards, uploads}, none_ready, {}).ready, 0U);
+  EXPECT_EQ(counts(3).ready_waiting, 0U);
+  uploads = uploads_of(f, {0});
+  EXPECT_EQ(counts(3).ready_waiting, 1U);
+  // The worker took the first contact and the window queued another: the queue's length is
+  // the same, its front is not.
+  uploads = uploads_of(f, {1});
+  EXPECT_EQ(counts(3).ready_waiting, 1U);
+  EXPECT_EQ(counts(3).ticked, 0U);
+  ticked = f.keys({1});
+  EXPECT_EQ(counts(3).ticked, 1U);
+  EXPECT_EQ(counts(3).ticked_waiting, 1U);
 }
 
 TEST(DetailActions, ByCardState) {
@@ -126,17 +203,23 @@ TEST(DetailActions, ByCardState) {
     bool queued, image_shown;
     DetailActionsPlan want;
   } cases[] = {
-      {"fresh", fresh, false, false, {true, true, "Scarica immagine", false, false, "Ignora", true}},
-      {"queued", fresh, true, false, {true, true, "", false, false, "Ignora", true}},
-      {"ignored", ignored, false, false, {false, false, "Scarica immagine", false, false, "Non ignorare", true}},
-      {"sent", sent, false, false, {false, false, "Scarica immagine", false, false, "", false}},
-      {"failed fetch", failed_fetch, false, false, {true, true, "Riprova immagine", false, false, "Ignora", true}},
-      {"file shown", with_file, false, true, {true, true, "", true, true, "Ignora", true}},
-      {"file broken", with_file, false, false, {true, true, "", true, false, "Ignora", true}},
-      {"sample", sample, false, true, {true, true, "", true, false, "Ignora", true}},
+      {"fresh", fresh, false, false, {true, true, "Scarica immagine", false, false, "Ignora", true, ""}},
+      {"queued", fresh, true, false, {true, true, "", false, false, "Ignora", true, ""}},
+      {"ignored", ignored, false, false, {false, false, "Scarica immagine", false, false, "Non ignorare", true, ""}},
+      {"sent", sent, false, false, {false, false, "Scarica immagine", false, false, "", false, ""}},
+      {"failed fetch", failed_fetch, false, false, {true, true, "Riprova immagine", false, false, "Ignora", true, ""}},
+      {"file shown", with_file, false, true, {true, true, "", true, true, "Ignora", true, ""}},
+      {"file broken", with_file, false, false, {true, true, "", true, false, "Ignora", true, ""}},
+      {"sample", sample, false, true, {true, true, "", true, false, "Ignora", true, ""}},
   };
   for (const auto& c : cases) EXPECT_EQ(detail_actions_plan(c.c, c.queued, false, c.image_shown, true), c.want) << c.what;
-  EXPECT_FALSE(detail_actions_plan(fresh, false, false, false, false).confirm_enabled);
+  const DetailActionsPlan no_credentials = detail_actions_plan(fresh, false, false, false, false);
+  EXPECT_FALSE(no_credentials.confirm_enabled);
+  EXPECT_EQ(no_credentials.confirm_why, "Prima inserisci account e password in Impostazioni");
+  const DetailActionsPlan waiting = detail_actions_plan(fresh, false, false, false, true, true);
+  EXPECT_TRUE(waiting.confirm);
+  EXPECT_FALSE(waiting.confirm_enabled);
+  EXPECT_EQ(waiting.confirm_why, "Già in coda: parte con il prossimo invio a eQSL");
   EXPECT_TRUE(detail_actions_plan(fresh, false, true, false, true).fetch.empty());  // being fetched now
 }
 

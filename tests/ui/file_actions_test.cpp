@@ -69,8 +69,12 @@ class FileActionsTest : public ::testing::Test {
 
   testing::TempDir dir;
   ScriptedFileDialogs dialogs;
-  std::shared_ptr<SharedState> core =
-      std::make_shared<SharedState>(CoreState{}, Services{std::make_shared<FakeClocks>(), nullptr, std::nullopt});
+  // One account, whose log the imports fill (without one an import is refused).
+  std::shared_ptr<SharedState> core = [] {
+    CoreState state;
+    state.settings.accounts = {Account{"IK1AAA", ""}};
+    return std::make_shared<SharedState>(std::move(state), Services{std::make_shared<FakeClocks>(), nullptr, std::nullopt});
+  }();
   SharedState& shared = *core;
   std::size_t limit_bytes = log_import_limit_bytes;
 };

@@ -10,6 +10,7 @@
 #include "core/state_files.hpp"
 #include "demo/demo.hpp"
 #include "merge/log.hpp"
+#include "model/work_meter.hpp"
 #include "test_files/temp_dir.hpp"
 
 namespace quiravel {
@@ -133,6 +134,72 @@ TEST(LogImport, WhatChangedMeanwhileDecidesWhereTheContactsGo) {
     EXPECT_EQ(t.h.with_state([](Locked& state) { return state->log_version; }), version + (c.merged ? 1 : 0));
     EXPECT_FALSE(t.h.app.log_import.running());
   }
+}
+
+// The frame that applies an import swaps the merged log in together with its tables, made on
+// the import's thread: the log's index and time order and the log table's order keys. The lock
+// covers no walk over the log, even with the table sorted by band.
+TEST(LogImport, TheApplyingFrameBuildsNoTableOfTheLogUnderTheLock) {
+  TwoAccounts t;
+  t.h.app.sort_states[static_cast<std::size_t>(TableIndex::Log)] = SortState{2, false};
+  t.h.driver.step();
+  t.start_import();
+  run_log_import(*t.held.task);
+  work_meter::reset();
+  t.h.driver.step(2);
+  EXPECT_EQ(t.status(), "Log importato: 3 QSO letti, 3 nuovi.");
+  EXPECT_EQ(work_meter::walked_under_lock(), 0U);
+  // Longest wave first, newest first within a band.
+  EXPECT_EQ(testing::drawn_rows(t.h), (std::vector<std::string>{"F5XYZ", "IK2ABC", "IK0OLD", "G4BBB"}));
+}
+
+// A first start with an empty data folder: no account yet, no sample data. A log imported now
+// would belong to no archive, be shown and announced, and then vanish at the first account
+// saved; the import waits for an account instead, and once there is one the log reaches its
+// archive on disk.
+TEST(LogImport, WaitsForTheFirstAccountAndThenReachesItsArchive) {
+  testing::TempDir dir;
+  auto clocks = std::make_shared<FakeClocks>();
+  CoreState empty_folder;
+  empty_folder.data_dir = dir.path();
+  auto core = std::make_shared<SharedState>(std::move(empty_folder),
+                                            Services{clocks, std::make_shared<MemoryPasswordStore>(), {}});
+  AppHarness h{clocks, core};
+  const std::string why = "Prima inserisci un account in Impostazioni: il log si salva con i dati dell'account";
+  const auto log_size = [&] { return h.with_state([](Locked& state) { return state->account_data->log.size(); }); };
+  const auto status = [&] {
+    return h.with_state([](Locked& state) { return state->status_line ? state->status_line->text : std::string(); });
+  };
+  h.app.go_to_page(Page::LogPage);
+  h.driver.step();
+
+  const WidgetRecord refused = h.driver.widget("Importa file ADIF…");
+  EXPECT_FALSE(refused.enabled);
+  EXPECT_EQ(refused.hover_text, why);
+  // An import asked for all the same (a click that reached the page before the button went
+  // grey) opens no dialog, imports nothing and says why.
+  h.dialogs.choose(dir.write("stazione.adi", three_contacts));
+  h.app.pending_file_action = ImportLog{};
+  h.driver.step(2);
+  EXPECT_TRUE(h.dialogs.requests().empty());
+  EXPECT_EQ(h.dialogs.answers_left(), 1U);  // the file stays chosen for the import below
+  EXPECT_EQ(log_size(), 0U);
+  EXPECT_EQ(status(), why);
+
+  h.with_state([](Locked& state) { return save_account(state, 0, Account{"IK1AAA", ""}, "segreta"); });
+  h.driver.step();
+  EXPECT_TRUE(h.driver.widget("Importa file ADIF…").enabled);
+  ASSERT_TRUE(h.driver.click("Importa file ADIF…"));
+  h.driver.step(2);
+  EXPECT_EQ(status(), "Log importato: 3 QSO letti, 3 nuovi.");
+  const std::filesystem::path archive = h.with_state([](Locked& state) {
+    save_dirty_state(state);
+    return *archive_path(*state);
+  });
+  StorageState storage;
+  const std::optional<AccountData> stored = load_archive_file(archive, *clocks, storage);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->log.size(), 3U);
 }
 
 }  // namespace

@@ -248,5 +248,50 @@ TEST(StableSortRows, SameAsAStableSortInEveryStartingOrder) {
   }
 }
 
+// The log's rows sorted through the ranks made once per log come out exactly as a stable sort
+// by the comparison: every column and direction, over texts that share their first eight
+// bytes, differ only in trailing zero bytes or are empty, bands of every unit, equal times.
+TEST(SortLogRows, SameAsAStableSortByTheComparison) {
+  std::mt19937 rng(11);
+  const std::string calls[] = {"IK2ABC", "IK2ABCDEFGH", "IK2ABCDEFGHI", "IK2ABCDEFGZ", "", std::string("AB\0", 3),
+                               "AB", "DL1XYZ/P", "EA8/DL1XYZ/QRP", "9A1A"};
+  const char* const bands[] = {"20m", "160m", "70cm", "2m", "", "3mm", "20M", "abc", "10m"};
+  const char* const modes[][2] = {{"SSB", "USB"}, {"CW", ""}, {"MFSK", "FT4"}, {"FT8", ""}, {"", ""}};
+  const char* const reports[] = {"59", "599", "", "5", "-07", "59+10dB extra"};
+  for (int round = 0; round < 40; ++round) {
+    LogList log;
+    const std::size_t n = 1 + rng() % 300;
+    std::vector<LogAnswer> answers;
+    for (std::size_t i = 0; i < n; ++i) {
+      LogEntry& e = log.emplace_back();
+      e.qso = qso(calls[rng() % std::size(calls)], make_date_time(2024, 1, 1 + static_cast<unsigned>(rng() % 4),
+                                                                  static_cast<unsigned>(rng() % 2), 0));
+      e.qso.band = bands[rng() % std::size(bands)];
+      const auto& m = modes[rng() % std::size(modes)];
+      e.qso.mode = m[0];
+      e.qso.submode = m[1];
+      e.qso.rst_sent = reports[rng() % std::size(reports)];
+      answers.push_back(static_cast<LogAnswer>(rng() % 3));
+    }
+    if (round % 5 == 0) answers.resize(n / 2);  // a list made for a shorter log
+    LogOrderKeys keys;
+    if (round % 2 == 1) keys.make_all(log, sorted_log_times(log));
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (rng() % 4 != 0) rows.push_back(i);
+    }
+    for (std::uint64_t column = 0; column <= 6; ++column) {
+      for (const bool descending : {false, true}) {
+        const SortState sort{column, descending};
+        std::vector<std::size_t> want = rows;
+        std::stable_sort(want.begin(), want.end(),
+                         [&](std::size_t a, std::size_t b) { return compare_log_rows(log, answers, sort, a, b); });
+        ASSERT_EQ(sort_log_rows(rows, keys, log, answers, sort), want)
+            << "round " << round << ", column " << column << (descending ? " descending" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quiravel

@@ -1,0 +1,67 @@
+#include "jobs/log_merge.hpp"
+
+#include <new>
+#include <utility>
+
+namespace quiravel {
+namespace {
+
+// Every change of the log moves both versions: the pages rebuild their lists, and the lists
+// kept from the log (its index, the card countries' map) are made again.
+void mark_log_changed(Locked& state) {
+  state->data_version += 1;
+  state->log_version += 1;
+  state->archive_dirty = true;
+}
+
+}  // namespace
+
+LogMergeWork prepare_log_merge_off_lock(SharedState& shared, QsoBatches contacts, bool in_outbox) {
+  LogMergeWork work;
+  AccountSnapshot snapshot;
+  {
+    Locked state = shared.lock();
+    work.log_version = state->log_version;
+    snapshot = state->account_data.snapshot(state);
+  }
+  ChunkOrphans orphans;  // freed on return, outside the lock
+  const auto let_go = [&] {
+    Locked state = shared.lock();
+    orphans = snapshot.release(state);
+  };
+  try {
+    work.prepared = prepare_log_merge(snapshot->log, std::move(contacts), in_outbox);
+  } catch (...) {
+    let_go();
+    throw;
+  }
+  let_go();
+  work.tables = std::make_shared<LogTables>(make_log_tables(work.prepared.merged()));
+  return work;
+}
+
+std::size_t apply_log_merge_work(Locked& state, LogMergeWork&& work, bool in_outbox, LogList& old_log) {
+  std::size_t added = 0;
+  bool swapped = false;
+  try {
+    AccountData& data = state->account_data.edit();
+    if (state->log_version == work.log_version) {
+      added = work.prepared.appended();
+      old_log = apply_log_merge(data.log, std::move(work.prepared));
+      swapped = true;
+    } else {
+      added = merge_log_qsos(data, std::move(work.prepared).take_contacts(), in_outbox);
+    }
+  } catch (const std::bad_alloc&) {
+    mark_log_changed(state);
+    throw;
+  }
+  mark_log_changed(state);
+  if (swapped && work.tables) {
+    state->log_tables = std::move(work.tables);
+    state->log_tables_version = state->log_version;
+  }
+  return added;
+}
+
+}  // namespace quiravel
