@@ -22,10 +22,16 @@ else()
   set(QUIRAVEL_OS_FOLDER linux)
 endif()
 
-# The .cpp files of the current folder and of its sub-folder for this system.
+# The .cpp files of the current folder and of its sub-folder for this system; with
+# QUIRAVEL_SUBFOLDERS set (a folder that groups others, such as pages/), those of every
+# sub-folder too.
 function(quiravel_sources out)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${QUIRAVEL_OS_FOLDER}/*.cpp)
+  if(QUIRAVEL_SUBFOLDERS)
+    file(GLOB nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+    list(APPEND sources ${nested})
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -1,5 +1,5 @@
 #include "pages/activity_log_view.hpp"
-#include "pages/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 
 #include <algorithm>
 #include <cmath>

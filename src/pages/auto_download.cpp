@@ -11,7 +11,7 @@
 #include "model/filter.hpp"
 #include "pace/pace.hpp"
 #include "pages/download_estimate.hpp"
-#include "pages/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 #include "pages/pace_widgets.hpp"
 #include "widgets/text.hpp"
 #include "widgets/widgets.hpp"

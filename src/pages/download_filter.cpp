@@ -9,7 +9,7 @@
 #include <imgui_internal.h>
 
 #include "i18n/domain_texts.hpp"
-#include "pages/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 #include "pages/filter_edit.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"

@@ -1,6 +1,6 @@
 #include "ui/gallery_page.hpp"
 
-#include "gallery/gallery_page.hpp"
+#include "gallery/gallery_body.hpp"
 #include "ui/page_header.hpp"
 #include "ui/table_rows.hpp"
 

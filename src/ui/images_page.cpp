@@ -1,6 +1,6 @@
 // "Scarica immagini": the page header, then the download page's sections over the App's
 // option-list cache, country search and queued cards.
-#include "pages/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 #include "ui/page_header.hpp"
 #include "ui/images_page.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gallery/gallery_list.hpp"
-#include "gallery/gallery_page.hpp"
+#include "gallery/gallery_body.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel {

@@ -12,7 +12,7 @@
 #include "jobs/chooser.hpp"
 #include "pace/pace.hpp"
 #include "pages/activity_log_view.hpp"
-#include "pages/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 #include "pages/pace_panel.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"

@@ -1,4 +1,4 @@
-#include "gallery/gallery_page.hpp"
+#include "gallery/gallery_body.hpp"
 
 #include <imgui_internal.h>
 
