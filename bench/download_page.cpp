@@ -11,7 +11,7 @@
 #include "headless_app.hpp"
 #include "large_account.hpp"
 #include "model/keys.hpp"
-#include "pages/filter_options.hpp"
+#include "pages/downloads/filter_options.hpp"
 #include "platform/memory_password_store.hpp"
 #include "widgets/registry.hpp"
 

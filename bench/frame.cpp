@@ -19,8 +19,8 @@
 #include "demo/demo.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
-#include "ui/page_cache.hpp"
-#include "ui/table_steps.hpp"
+#include "app/page_cache.hpp"
+#include "app/table_steps.hpp"
 #include "worker_jobs.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/memory_password_store.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
-#include "ui/app.hpp"
+#include "app/app.hpp"
 #include "widgets/theme.hpp"
 
 namespace quiravel::bench {

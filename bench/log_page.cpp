@@ -18,7 +18,7 @@
 #include "headless_app.hpp"
 #include "large_account.hpp"
 #include "adif/writer.hpp"
-#include "ui/table_steps.hpp"
+#include "app/table_steps.hpp"
 #include "worker_jobs.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/shared_state.hpp"
 #include "large_account.hpp"
 #include "model/keys.hpp"
-#include "ui/page_cache.hpp"
+#include "app/page_cache.hpp"
 
 int main() {
   using namespace quiravel;

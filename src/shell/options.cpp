@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "model/paths.hpp"
-#include "ui/language_choice.hpp"
+#include "app/language_choice.hpp"
 
 namespace quiravel {
 namespace {

@@ -22,8 +22,8 @@
 #include "platform/process_exit.hpp"
 #include "platform/termination.hpp"
 #include "shell/options.hpp"
-#include "ui/app.hpp"
-#include "ui/language_choice.hpp"
+#include "app/app.hpp"
+#include "app/language_choice.hpp"
 #include "widgets/theme.hpp"
 
 namespace quiravel {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/options.hpp"
-#include "ui/frame_context.hpp"
+#include "app/frame_context.hpp"
 #include "util/expected.hpp"
 
 namespace quiravel {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/shared_state.hpp"
-#include "pages/filter_options.hpp"
-#include "pages/queue_actions.hpp"
+#include "pages/downloads/filter_options.hpp"
+#include "pages/downloads/queue_actions.hpp"
 #include "widgets/layout.hpp"
 
 namespace quiravel {
