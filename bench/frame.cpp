@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/page_cache.hpp"
+#include "app/table_steps.hpp"
 #include "bench_util.hpp"
 #include "demo/demo.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
-#include "app/page_cache.hpp"
-#include "app/table_steps.hpp"
 #include "worker_jobs.hpp"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <optional>
 #include <span>
 
+#include "app/app.hpp"
 #include "bench_util.hpp"
 #include "platform/memory_password_store.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
-#include "app/app.hpp"
 #include "widgets/theme.hpp"
 
 namespace quiravel::bench {

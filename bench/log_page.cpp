@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
+#include "adif/writer.hpp"
 #include "adif_logs.hpp"
+#include "app/table_steps.hpp"
 #include "bench_util.hpp"
 #include "headless_app.hpp"
 #include "large_account.hpp"
-#include "adif/writer.hpp"
-#include "app/table_steps.hpp"
 #include "worker_jobs.hpp"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
+#include "app/page_cache.hpp"
 #include "bench_util.hpp"
 #include "core/shared_state.hpp"
 #include "large_account.hpp"
 #include "model/keys.hpp"
-#include "app/page_cache.hpp"
 
 int main() {
   using namespace quiravel;

@@ -12,24 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_state.hpp"
-#include "gallery/gallery_list.hpp"
-#include "gallery/thumbnail_cache.hpp"
-#include "i18n/tr.hpp"
-#include "gallery/viewer.hpp"
-#include "model/keys.hpp"
-#include "model/upload_items.hpp"
-#include "pages/downloads/filter_options.hpp"
-#include "pages/settings/account_form.hpp"
-#include "pages/cards/card_actions.hpp"
-#include "pages/cards/detail_image.hpp"
 #include "app/file_actions.hpp"
 #include "app/frame_context.hpp"
-#include "pages/log/log_import.hpp"
-#include "pages/log/log_rules.hpp"
 #include "app/page.hpp"
 #include "app/page_cache.hpp"
 #include "app/table_rows.hpp"
+#include "core/shared_state.hpp"
+#include "gallery/gallery_list.hpp"
+#include "gallery/thumbnail_cache.hpp"
+#include "gallery/viewer.hpp"
+#include "i18n/tr.hpp"
+#include "model/keys.hpp"
+#include "model/upload_items.hpp"
+#include "pages/cards/card_actions.hpp"
+#include "pages/cards/detail_image.hpp"
+#include "pages/downloads/filter_options.hpp"
+#include "pages/log/log_import.hpp"
+#include "pages/log/log_rules.hpp"
+#include "pages/settings/account_form.hpp"
 
 namespace quiravel {
 

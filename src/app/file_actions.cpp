@@ -7,8 +7,8 @@
 #include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "i18n/tr.hpp"
-#include "platform/files.hpp"
 #include "pages/log/log_rules.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel {
 namespace {

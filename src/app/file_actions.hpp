@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "core/shared_state.hpp"
-#include "platform/file_dialogs.hpp"
 #include "pages/log/log_import.hpp"
+#include "platform/file_dialogs.hpp"
 
 namespace quiravel {
 

@@ -10,8 +10,8 @@
 
 #include <imgui.h>
 
-#include "core/shared_state.hpp"
 #include "app/app.hpp"
+#include "core/shared_state.hpp"
 
 namespace quiravel {
 

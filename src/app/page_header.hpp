@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "app/page.hpp"
 #include "core/shared_state.hpp"
 #include "core/state.hpp"
 #include "model/time.hpp"
-#include "app/page.hpp"
 #include "widgets/layout.hpp"
 
 namespace quiravel {

@@ -15,8 +15,8 @@
 #include "model/prefetch.hpp"
 #include "model/radix_sort.hpp"
 #include "model/text.hpp"
-#include "model/work_meter.hpp"
 #include "model/time.hpp"
+#include "model/work_meter.hpp"
 #include "pages/cards/card_labels.hpp"
 
 namespace quiravel {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "core/state.hpp"
-#include "model/groups.hpp"
 #include "app/app.hpp"
 #include "app/page_cache.hpp"
+#include "core/state.hpp"
+#include "model/groups.hpp"
 
 namespace quiravel {
 

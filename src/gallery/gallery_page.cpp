@@ -1,8 +1,8 @@
 #include "gallery/gallery_page.hpp"
 
-#include "gallery/gallery_body.hpp"
 #include "app/page_header.hpp"
 #include "app/table_rows.hpp"
+#include "gallery/gallery_body.hpp"
 
 namespace quiravel {
 

@@ -2,10 +2,10 @@
 // The gallery page as the frame draws it, and the App fields the gallery and the large card
 // view work on.
 
+#include "app/app.hpp"
 #include "core/shared_state.hpp"
 #include "gallery/viewer.hpp"
 #include "model/time.hpp"
-#include "app/app.hpp"
 
 namespace quiravel {
 

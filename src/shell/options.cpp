@@ -5,8 +5,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "model/paths.hpp"
 #include "app/language_choice.hpp"
+#include "model/paths.hpp"
 
 namespace quiravel {
 namespace {

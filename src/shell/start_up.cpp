@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/app.hpp"
+#include "app/language_choice.hpp"
 #include "build_config.hpp"
 #include "client/client.hpp"
 #include "core/accounts.hpp"
@@ -22,8 +24,6 @@
 #include "platform/process_exit.hpp"
 #include "platform/termination.hpp"
 #include "shell/options.hpp"
-#include "app/app.hpp"
-#include "app/language_choice.hpp"
 #include "widgets/theme.hpp"
 
 namespace quiravel {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/options.hpp"
 #include "app/frame_context.hpp"
+#include "shell/options.hpp"
 #include "util/expected.hpp"
 
 namespace quiravel {

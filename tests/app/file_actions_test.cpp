@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "app/file_actions.hpp"
 #include "platform/files.hpp"
 #include "platform/scripted_file_dialogs.hpp"
 #include "test_files/temp_dir.hpp"
-#include "app/file_actions.hpp"
 
 namespace quiravel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "test_files/temp_dir.hpp"
 #include "app/language_choice.hpp"
+#include "test_files/temp_dir.hpp"
 
 namespace quiravel {
 namespace {

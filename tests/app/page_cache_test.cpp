@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
+#include "app/page_cache.hpp"
+#include "app/table_steps.hpp"
 #include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "country/country_table.hpp"
@@ -12,12 +15,9 @@
 #include "merge/inbox.hpp"
 #include "merge/log.hpp"
 #include "model/keys.hpp"
+#include "pages/cards/card_actions.hpp"
 #include "pages/downloads/filter_options.hpp"
 #include "test_records/qso.hpp"
-#include "app/app.hpp"
-#include "pages/cards/card_actions.hpp"
-#include "app/page_cache.hpp"
-#include "app/table_steps.hpp"
 
 namespace quiravel {
 namespace {

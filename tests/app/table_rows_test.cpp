@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/table_rows.hpp"
 #include "i18n/tr.hpp"
 #include "test_records/qso.hpp"
-#include "app/table_rows.hpp"
 
 namespace quiravel {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/page.hpp"
 #include "app_harness.hpp"
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
-#include "app/page.hpp"
 #include "widgets/registry.hpp"
 
 namespace quiravel {

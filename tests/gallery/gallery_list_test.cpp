@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gallery/gallery_list.hpp"
 #include "gallery/gallery_body.hpp"
+#include "gallery/gallery_list.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel {

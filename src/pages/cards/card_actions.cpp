@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
 #include "model/groups.hpp"
 #include "model/key_probe.hpp"
 #include "model/paths.hpp"
-#include "platform/files.hpp"
-#include "app/app.hpp"
 #include "pages/cards/detail_image.hpp"
+#include "platform/files.hpp"
 
 namespace quiravel {
 namespace {

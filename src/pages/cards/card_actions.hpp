@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/table_rows.hpp"
 #include "core/shared_state.hpp"
 #include "model/groups.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
 #include "model/position_set.hpp"
 #include "model/upload_items.hpp"
-#include "app/table_rows.hpp"
 
 namespace quiravel {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/page_header.hpp"
 #include "build_config.hpp"
 #include "core/activity.hpp"
 #include "demo/demo.hpp"
@@ -13,11 +14,10 @@
 #include "i18n/tr.hpp"
 #include "jobs/chooser.hpp"
 #include "model/groups.hpp"
-#include "platform/opener.hpp"
 #include "pages/cards/card_actions.hpp"
 #include "pages/cards/card_detail_rules.hpp"
 #include "pages/cards/card_labels.hpp"
-#include "app/page_header.hpp"
+#include "platform/opener.hpp"
 #include "widgets/card_preview.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"

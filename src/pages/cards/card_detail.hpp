@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/app.hpp"
 #include "core/shared_state.hpp"
 #include "model/match.hpp"
-#include "app/app.hpp"
 
 namespace quiravel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/groups.hpp"
 #include "app/table_steps.hpp"
+#include "model/groups.hpp"
 
 namespace quiravel {
 

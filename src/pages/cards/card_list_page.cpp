@@ -2,11 +2,11 @@
 
 #include <imgui.h>
 
+#include "app/page_header.hpp"
 #include "i18n/tr.hpp"
 #include "pages/cards/card_groups.hpp"
 #include "pages/cards/card_table.hpp"
 #include "pages/cards/card_toolbars.hpp"
-#include "app/page_header.hpp"
 #include "pages/settings/account_form.hpp"
 #include "pages/settings/settings_page.hpp"
 #include "widgets/layout.hpp"

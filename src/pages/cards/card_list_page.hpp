@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.hpp"
+#include "app/table_steps.hpp"
 #include "core/shared_state.hpp"
 #include "model/groups.hpp"
 #include "model/match.hpp"
-#include "app/app.hpp"
-#include "app/table_steps.hpp"
 
 namespace quiravel {
 

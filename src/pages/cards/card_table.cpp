@@ -6,10 +6,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/table_steps.hpp"
 #include "i18n/tr.hpp"
 #include "model/keys.hpp"
 #include "model/text.hpp"
-#include "app/table_steps.hpp"
 #include "widgets/format.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/registry.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.hpp"
 #include "core/state.hpp"
 #include "model/groups.hpp"
-#include "app/app.hpp"
 #include "pages/cards/card_labels.hpp"
 #include "widgets/text.hpp"
 

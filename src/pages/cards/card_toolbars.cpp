@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "adif/writer.hpp"
+#include "app/page_header.hpp"
 #include "i18n/tr.hpp"
 #include "pages/cards/card_actions.hpp"
-#include "app/page_header.hpp"
 #include "widgets/widgets.hpp"
 
 namespace quiravel {

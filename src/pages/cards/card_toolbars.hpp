@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "app/app.hpp"
 #include "core/shared_state.hpp"
 #include "model/match.hpp"
-#include "app/app.hpp"
 
 namespace quiravel {
 

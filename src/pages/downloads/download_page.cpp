@@ -1,8 +1,8 @@
 // "Scarica immagini": the page header, then the download page's sections over the App's
 // option-list cache, country search and queued cards.
-#include "pages/downloads/download_page_body.hpp"
 #include "app/page_header.hpp"
 #include "pages/downloads/download_page.hpp"
+#include "pages/downloads/download_page_body.hpp"
 
 namespace quiravel {
 

@@ -1,9 +1,9 @@
 #pragma once
 // "Scarica immagini": the download page with the App's caches.
 
+#include "app/app.hpp"
 #include "core/shared_state.hpp"
 #include "model/time.hpp"
-#include "app/app.hpp"
 
 namespace quiravel {
 

@@ -3,12 +3,12 @@
 #include <imgui.h>
 
 #include "adif/writer.hpp"
+#include "app/page_header.hpp"
 #include "i18n/tr.hpp"
 #include "model/upload_items.hpp"
 #include "pages/cards/card_list_page.hpp"
 #include "pages/log/log_rules.hpp"
 #include "pages/log/log_table.hpp"
-#include "app/page_header.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/text.hpp"

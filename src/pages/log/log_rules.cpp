@@ -1,8 +1,8 @@
 #include "pages/log/log_rules.hpp"
 
+#include "app/page_header.hpp"
 #include "core/accounts.hpp"
 #include "i18n/tr.hpp"
-#include "app/page_header.hpp"
 #include "widgets/format.hpp"
 #include "widgets/palette.hpp"
 

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/table_rows.hpp"
 #include "core/state.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
 #include "model/time.hpp"
 #include "pages/cards/card_labels.hpp"
-#include "app/table_rows.hpp"
 
 namespace quiravel {
 

@@ -7,10 +7,10 @@
 
 #include <imgui.h>
 
+#include "app/table_steps.hpp"
 #include "model/keys.hpp"
 #include "pages/cards/card_table.hpp"
 #include "pages/log/log_rules.hpp"
-#include "app/table_steps.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "app/app.hpp"
 #include "core/state.hpp"
 #include "model/match.hpp"
 #include "model/time.hpp"
-#include "app/app.hpp"
 
 namespace quiravel {
 

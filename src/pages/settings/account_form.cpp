@@ -4,13 +4,13 @@
 
 #include <imgui.h>
 
+#include "app/app.hpp"
+#include "app/language_choice.hpp"
 #include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "i18n/domain_texts.hpp"
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
-#include "app/app.hpp"
-#include "app/language_choice.hpp"
 #include "widgets/key_events.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_state.hpp"
 #include "app/app.hpp"
+#include "core/shared_state.hpp"
 
 namespace quiravel {
 

@@ -6,19 +6,19 @@
 
 #include <imgui.h>
 
+#include "app/language_choice.hpp"
+#include "app/page_header.hpp"
 #include "core/accounts.hpp"
 #include "core/state_files.hpp"
 #include "demo/demo.hpp"
 #include "i18n/tr.hpp"
 #include "model/text.hpp"
 #include "pages/downloads/pace_panel.hpp"
+#include "pages/settings/account_form.hpp"
+#include "pages/settings/settings_rules.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
-#include "pages/settings/account_form.hpp"
-#include "app/language_choice.hpp"
-#include "app/page_header.hpp"
-#include "pages/settings/settings_rules.hpp"
 #include "widgets/card_preview.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/text.hpp"

@@ -3,8 +3,8 @@
 // downloads, how the card list is refreshed, the demo data, the language and the manual. Also
 // the box that explains the pace rules, shown by the card lists' first-run block.
 
-#include "core/shared_state.hpp"
 #include "app/app.hpp"
+#include "core/shared_state.hpp"
 
 namespace quiravel {
 

@@ -1,9 +1,9 @@
 #include "pages/settings/settings_rules.hpp"
 
+#include "app/language_choice.hpp"
 #include "model/paths.hpp"
 #include "pages/downloads/pace_widgets.hpp"
 #include "platform/files.hpp"
-#include "app/language_choice.hpp"
 
 namespace quiravel {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "adif/writer.hpp"
-#include "build_config.hpp"
 #include "app_harness.hpp"
+#include "build_config.hpp"
 #include "demo/demo.hpp"
+#include "pages/cards/card_detail_rules.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
-#include "pages/cards/card_detail_rules.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "model/paths.hpp"
+#include "pages/cards/card_actions.hpp"
+#include "pages/cards/detail_image.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
 #include "test_records/qso.hpp"
-#include "pages/cards/card_actions.hpp"
-#include "pages/cards/detail_image.hpp"
 
 namespace quiravel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "demo/demo.hpp"
-#include "test_records/qso.hpp"
 #include "pages/cards/card_detail_rules.hpp"
+#include "test_records/qso.hpp"
 #include "widgets/palette.hpp"
 
 namespace quiravel {

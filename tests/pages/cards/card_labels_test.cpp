@@ -6,8 +6,8 @@
 #include <string>
 
 #include "i18n/tr.hpp"
-#include "test_records/qso.hpp"
 #include "pages/cards/card_labels.hpp"
+#include "test_records/qso.hpp"
 #include "widgets/palette.hpp"
 
 namespace quiravel {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/page_header.hpp"
 #include "app_harness.hpp"
 #include "pages/cards/card_groups.hpp"
 #include "pages/cards/card_list_page.hpp"
 #include "pages/cards/card_table.hpp"
-#include "app/page_header.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app_harness.hpp"
-#include "core/activity.hpp"
 #include "core/accounts.hpp"
+#include "core/activity.hpp"
 #include "jobs/chooser.hpp"
 #include "jobs/worker.hpp"
 #include "pace/pace.hpp"

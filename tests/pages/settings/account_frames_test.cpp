@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "app/language_choice.hpp"
 #include "app_harness.hpp"
 #include "core/accounts.hpp"
 #include "core/state_files.hpp"
 #include "i18n/tr.hpp"
+#include "pages/settings/settings_rules.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
-#include "app/language_choice.hpp"
-#include "pages/settings/settings_rules.hpp"
 #include "widgets/key_events.hpp"
 
 namespace quiravel {

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "test_files/temp_dir.hpp"
-#include "pages/settings/account_form.hpp"
 #include "app/nav_panel.hpp"
+#include "pages/settings/account_form.hpp"
 #include "pages/settings/settings_rules.hpp"
+#include "test_files/temp_dir.hpp"
 
 namespace quiravel {
 namespace {

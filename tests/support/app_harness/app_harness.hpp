@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "imgui_driver.hpp"
 #include "platform/recording_opener.hpp"
 #include "platform/scripted_file_dialogs.hpp"
-#include "app/app.hpp"
 #include "ui_fixture.hpp"
 
 namespace quiravel::testing {
