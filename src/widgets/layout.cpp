@@ -116,8 +116,11 @@ void draw_state_outline(ImVec2 min, ImVec2 max, float rounding, OutlineState sta
 }
 
 void outline_last_item(float rounding) {
+  // Lit by the keyboard focus the user moved with Tab, not by ImGui's navigation id: a window
+  // that takes the focus gives its first item that id, which would light a field nobody chose.
+  const bool focused = ImGui::GetItemID() != 0 && keyboard_focus_id() == ImGui::GetItemID();
   draw_state_outline(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), rounding,
-                     {ImGui::IsItemHovered(), ImGui::IsItemActive(), ImGui::IsItemFocused()});
+                     {ImGui::IsItemHovered(), ImGui::IsItemActive(), focused});
 }
 
 ModalResponse modal(std::string_view id, bool& open, const std::function<void()>& body, ModalOptions options) {
