@@ -82,6 +82,7 @@ class Running {
   }
 
   DWORD id() const noexcept { return pi_.dwProcessId; }
+  bool ended() const noexcept { return pi_.hProcess == nullptr || WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; }
 
   // Waits up to `limit` for the program to end; the code -1 when it did not.
   Outcome finish(std::chrono::milliseconds limit = std::chrono::minutes(2)) {
@@ -105,14 +106,15 @@ class Running {
 // Runs the program with `args` and waits for it; its output goes to `log`.
 Outcome run(const std::vector<fs::path>& args, const fs::path& log) { return Running(args, log).finish(); }
 
-// The visible top-level window of process `id`, waiting up to `limit` for it to appear.
-HWND window_of(DWORD id, std::chrono::seconds limit) {
+// The visible top-level window of `program`, waiting up to `limit` for it to appear (and no
+// longer once the program has ended).
+HWND window_of(const Running& program, std::chrono::seconds limit) {
   struct Search {
     DWORD id;
     HWND found = nullptr;
-  } search{id};
+  } search{program.id()};
   const auto until = std::chrono::steady_clock::now() + limit;
-  while (search.found == nullptr && std::chrono::steady_clock::now() < until) {
+  while (search.found == nullptr && !program.ended() && std::chrono::steady_clock::now() < until) {
     EnumWindows(
         [](HWND w, LPARAM p) -> BOOL {
           auto& s = *reinterpret_cast<Search*>(p);
@@ -261,8 +263,11 @@ TEST_F(ProgramOnWindows, ExeIsAWindowedProgramWithTheIconAndItsVersion) {
 // instead of being ended unsaved by the system.
 TEST_F(ProgramOnWindows, EndsWhenTheSessionEnds) {
   Running program({"--dati", dir / "dati"}, dir / "sessione.txt");
-  const HWND window = window_of(program.id(), std::chrono::seconds(60));
-  ASSERT_NE(window, nullptr) << program.finish(std::chrono::milliseconds(0)).output;
+  const HWND window = window_of(program, std::chrono::seconds(60));
+  if (window == nullptr) {
+    const Outcome gone = program.finish(std::chrono::milliseconds(0));
+    FAIL() << "no window; exit code " << gone.code << " (-1: still running); output: " << gone.output;
+  }
   DWORD_PTR answer = 0;
   ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10'000, &answer),
             0);
