@@ -180,20 +180,33 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
                         cache.log_index.entries() == data.log.size();
   std::shared_ptr<LogTables> prepared;
   if (take_prepared) prepared = std::exchange(st.log_tables, nullptr);  // a stale one is let go too
+  const bool prepared_fits = prepared && st.log_tables_version == st.log_version &&
+                             prepared->index.entries() == data.log.size() &&
+                             prepared->order.entries() == data.log.size();
   if (log_same) {
     fresh.log_index = std::move(cache.log_index);
     fresh.log_order = std::move(cache.log_order);
-  } else if (prepared && st.log_tables_version == st.log_version && prepared->index.entries() == data.log.size() &&
-             prepared->order.entries() == data.log.size()) {
+  } else if (prepared_fits) {
     fresh.log_index = std::move(prepared->index);
     fresh.log_order = std::move(prepared->order);
+  }
+  // The comparisons made with the tables hold while the cards' contacts and states are as they
+  // were compared: every change since was noted card by card.
+  std::optional<CardComparisons> compared;
+  if (prepared_fits && !log_same && prepared->comparisons &&
+      prepared->comparisons->log_matches.size() == data.cards.size() &&
+      prepared->comparisons->swl_matches.size() == data.cards.size() &&
+      prepared->comparisons->answers.size() == data.log.size() &&
+      cards_changed_since(st, st.log_tables_cards_version)) {
+    compared = std::move(prepared->comparisons);
   }
   const bool index_needed = fresh.log_index.entries() != data.log.size() || (data.log.empty() && !log_same);
   // The log's index when the log is new; then two strands side by side, each loop in them split
   // over a few threads: the comparisons of the cards with the log, the log's answers and the
-  // listeners' reports against the log's times; and the pass for the cards' facts, counts and
-  // queued cards, then the check of the keys. Then the groups' counts, which need both. A small
-  // account stays on this thread: starting threads would cost more than they save.
+  // listeners' reports against the log's times (unless the merge that brought the log made
+  // them); and the pass for the cards' facts, counts and queued cards, then the check of the
+  // keys. Then the groups' counts, which need both. A small account stays on this thread:
+  // starting threads would cost more than they save.
   const auto side_by_side = [large = data.cards.size() >= cards_per_thread](auto&& first, auto&& second) {
     if (large) {
       run_side_by_side(first, second);
@@ -208,9 +221,10 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
   if (index_needed) fresh.log_index = LogIndex(data.log);
   side_by_side(
       [&] {
-        fresh.log_matches = match_cards_to_log(data.cards, data.log, fresh.log_index);
-        fresh.answers = log_answers(data, fresh.log_matches);
-        fresh.swl_matches = match_swl_reports(data.cards, data.log, fresh.log_index);
+        CardComparisons c = compared ? std::move(*compared) : compare_cards_with_log(data.cards, data.log, fresh.log_index);
+        fresh.log_matches = std::move(c.log_matches);
+        fresh.answers = std::move(c.answers);
+        fresh.swl_matches = std::move(c.swl_matches);
       },
       [&] {
         pass = card_pass(data, true);

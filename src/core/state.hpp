@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/copy_on_write.hpp"
@@ -33,6 +34,40 @@ struct PendingUpload {
   std::optional<std::string> key;
 
   friend bool operator==(const PendingUpload&, const PendingUpload&) = default;
+};
+
+// The contacts that wait for their upload: those in the upload queue, and those of the batch
+// being sent now, which left the queue but whose outcome is not stored yet. A confirm click
+// must queue none of them again.
+class WaitingUploads {
+ public:
+  // The queue alone (no batch being sent).
+  WaitingUploads(const std::deque<PendingUpload>& queued) noexcept  // NOLINT(google-explicit-constructor)
+      : queued_(&queued) {}
+  WaitingUploads(const std::deque<PendingUpload>& queued, const std::vector<PendingUpload>& sending) noexcept
+      : queued_(&queued), sending_(&sending) {}
+
+  std::size_t size() const noexcept { return queued_->size() + sending_size(); }
+  std::size_t sending_size() const noexcept { return sending_ != nullptr ? sending_->size() : 0; }
+  const std::deque<PendingUpload>& queued() const noexcept { return *queued_; }
+  // Calls `f` with every waiting contact: the queue's first, then the batch being sent.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const PendingUpload& u : *queued_) f(u);
+    if (sending_ != nullptr) {
+      for (const PendingUpload& u : *sending_) f(u);
+    }
+  }
+  // Whether a contact confirming the card with match key `key` waits.
+  bool has_key(std::string_view key) const {
+    const auto same = [&](const PendingUpload& u) { return u.key && *u.key == key; };
+    return std::any_of(queued_->begin(), queued_->end(), same) ||
+           (sending_ != nullptr && std::any_of(sending_->begin(), sending_->end(), same));
+  }
+
+ private:
+  const std::deque<PendingUpload>* queued_;
+  const std::vector<PendingUpload>* sending_ = nullptr;
 };
 
 // One line of the activity log.
@@ -142,6 +177,9 @@ struct CoreState {
   LiveAccountData account_data;
   std::deque<ActivityEntry> activity_log;  // newest first, at most activity_log_limit
   std::deque<PendingUpload> upload_queue;
+  // The contacts of the upload being sent now: taken from the queue by the worker, their outcome
+  // not stored yet. Until it is, they count as waiting (waiting_uploads).
+  std::vector<PendingUpload> uploads_in_flight;
   std::optional<std::string> password;     // the active account's, in memory only
   std::optional<std::string> job_label;    // the running job's label; set while a job runs
   std::optional<std::string> current_card_key;
@@ -164,9 +202,12 @@ struct CoreState {
   std::uint64_t log_version = 1;
   std::vector<CardChange> card_changes;  // oldest first; see note_cards_changed
   // The tables of the log as it stood at `log_tables_version`, prepared by the merge that put
-  // it there (the outbox read, a log import); the window takes them over.
+  // it there (the outbox read, a log import, an upload); the window takes them over. Their
+  // comparisons of the cards hold for the cards as they stood at `log_tables_cards_version`,
+  // and after it as long as every change of the cards is noted (note_cards_changed).
   std::shared_ptr<LogTables> log_tables;
   std::uint64_t log_tables_version = 0;
+  std::uint64_t log_tables_cards_version = 0;
   LogCountries log_countries;  // the card countries' map of the log
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;
@@ -183,6 +224,10 @@ struct CoreState {
   InboxRequest inbox_request = InboxRequest::None;
   StorageState storage;
 };
+
+inline WaitingUploads waiting_uploads(const CoreState& st) noexcept {
+  return WaitingUploads(st.upload_queue, st.uploads_in_flight);
+}
 
 // A change of the state of the cards at `positions` and of nothing else the pages work out from
 // the cards and the log (see CardChange; the queue may have gained or lost their keys): moves

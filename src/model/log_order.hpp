@@ -6,11 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "model/log_index.hpp"
+#include "model/match.hpp"
 #include "model/records.hpp"
 
 namespace quiravel {
@@ -56,10 +58,13 @@ class LogOrderKeys {
 
 // The log's own tables for the window, made from one log: its index (by call and by time) and
 // its order keys, every column made. A merge prepares them beside the merged log, off the
-// shared lock, so the frame that shows the new log builds none of them under it.
+// shared lock, so the frame that shows the new log builds none of them under it; and with them
+// the comparisons of the account's cards with the merged log, made from the cards as they
+// stood then (whoever hands the tables on says for which cards they still hold).
 struct LogTables {
   LogIndex index;
   LogOrderKeys order;
+  std::optional<CardComparisons> comparisons;
 };
 LogTables make_log_tables(const LogList& log);
 

@@ -5,6 +5,7 @@
 #include "model/keys.hpp"
 #include "model/parallel.hpp"
 #include "model/prefetch.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -242,17 +243,20 @@ bool is_swl_report(const Card& card) noexcept {
 }
 
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
-  std::vector<LogAnswer> out(data.log.size());
-  for_each_range(data.log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    data.log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+  return log_answers(data.cards, data.log, matches);
+}
+
+std::vector<LogAnswer> log_answers(const CardList& cards, const LogList& log, const std::vector<LogMatch>& matches) {
+  std::vector<LogAnswer> out(log.size());
+  for_each_range(log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
       for (std::size_t j = 0; j < count; ++j) {
         if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].in_outbox);
         out[at + j] = run[j].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
       }
     });
   });
-  data.cards.for_each_run(0, std::min(data.cards.size(), matches.size()),
-                          [&](const Card* run, std::size_t count, std::size_t at) {
+  cards.for_each_run(0, std::min(cards.size(), matches.size()), [&](const Card* run, std::size_t count, std::size_t at) {
     for (std::size_t j = 0; j < count; ++j) {
       if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].confirm);
       const LogMatch& m = matches[at + j];
@@ -271,6 +275,15 @@ std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<Lo
       }
     }
   });
+  return out;
+}
+
+CardComparisons compare_cards_with_log(const CardList& cards, const LogList& log, const LogIndex& index) {
+  work_meter::walked(cards.size() + log.size());
+  CardComparisons out;
+  out.log_matches = match_cards_to_log(cards, log, index);
+  out.answers = log_answers(cards, log, out.log_matches);
+  out.swl_matches = match_swl_reports(cards, log, index);
   return out;
 }
 

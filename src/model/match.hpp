@@ -90,6 +90,17 @@ std::string_view longest_call_part(std::string_view call) noexcept;
 // One LogAnswer per log entry, in log order, from the cards and their LogMatch list (walked
 // as far as the shorter of the two goes).
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches);
+std::vector<LogAnswer> log_answers(const CardList& cards, const LogList& log, const std::vector<LogMatch>& matches);
+
+// The three lists at once, for cards and a log that `index` was built from.
+struct CardComparisons {
+  std::vector<LogMatch> log_matches;  // one per card
+  std::vector<SwlMatch> swl_matches;  // one per card
+  std::vector<LogAnswer> answers;     // one per log entry
+
+  friend bool operator==(const CardComparisons&, const CardComparisons&) = default;
+};
+CardComparisons compare_cards_with_log(const CardList& cards, const LogList& log, const LogIndex& index);
 
 // Readers that tolerate a list built for other data: a missing entry reads as NotInLog, or as
 // NotSwl, as though nothing had been found.
