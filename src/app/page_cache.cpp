@@ -120,37 +120,35 @@ bool key_queued(const AccountData& data, const Card& card) {
   return std::find(data.queue.begin(), data.queue.end(), key) != data.queue.end();
 }
 
-// The single-card path: true when the change since the last call was noted card by card and
-// the cache now holds what a rebuild would; false (nothing changed) when it needs a rebuild.
-bool update_noted_cards(PageCache& cache, const CoreState& st) {
-  const AccountData& data = *st.account_data;
-  if (cache.version_seen == 0 || !cache.keys_unique || st.log_version != cache.log_version_seen ||
-      cache.facts.size() != data.cards.size() || cache.answers.size() != data.log.size()) {
-    return false;
-  }
-  const std::optional<std::vector<std::size_t>> cards = cards_changed_since(st, cache.version_seen);
-  if (!cards) return false;
-  struct Change {
-    std::size_t card;
-    CardFacts facts;
-    bool queued;
-  };
-  std::vector<Change> changes;
-  changes.reserve(cards->size());
-  for (const std::size_t p : *cards) {
-    if (p >= data.cards.size()) return false;
+// A card whose state was noted as changed, as it is now.
+struct CardUpdate {
+  std::size_t card;
+  CardFacts facts;
+  bool queued;
+};
+
+// The noted cards at `positions` as they are now; none when one lies past the cards.
+std::optional<std::vector<CardUpdate>> card_updates(const AccountData& data, const std::vector<std::size_t>& positions) {
+  std::vector<CardUpdate> out;
+  out.reserve(positions.size());
+  for (const std::size_t p : positions) {
+    if (p >= data.cards.size()) return std::nullopt;
     const Card& card = data.cards[p];
-    const CardFacts now = card_facts(card);
-    const CardFacts before = cache.facts[p];
-    // A noted change leaves the contact and its confirmation alone: the comparisons and the
-    // answers stand. Anything else is worked out again.
-    if (now.confirm != before.confirm || now.swl != before.swl) return false;
-    changes.push_back({p, now, key_queued(data, card)});
+    out.push_back({p, card_facts(card), key_queued(data, card)});
   }
-  for (const Change& c : changes) {
+  return out;
+}
+
+// Brings what `cache` holds of the cards alone (their facts, the counts that need no
+// comparison, the queued marks) up to date with `updates`; with `groups`, also the groups'
+// counts, for which the cache's comparisons must be those of the cards.
+void apply_card_updates(PageCache& cache, const std::vector<CardUpdate>& updates, bool groups) {
+  for (const CardUpdate& c : updates) {
     const CardFacts before = cache.facts[c.card];
-    add_group_counts(cache, c.card, before, -1);
-    add_group_counts(cache, c.card, c.facts, 1);
+    if (groups) {
+      add_group_counts(cache, c.card, before, -1);
+      add_group_counts(cache, c.card, c.facts, 1);
+    }
     if (before.to_confirm()) --(before.swl ? cache.swl_to_confirm_count : cache.to_confirm_count);
     if (c.facts.to_confirm()) ++(c.facts.swl ? cache.swl_to_confirm_count : cache.to_confirm_count);
     cache.with_image_count += (c.facts.image ? 1u : 0u);
@@ -161,13 +159,55 @@ bool update_noted_cards(PageCache& cache, const CoreState& st) {
     } else {
       cache.queued_cards.erase(c.card);
     }
-    cache.edits.push_back(CardEdit{++cache.edit_serial, c.card});
   }
+}
+
+// The single-card path: true when the change since the last call was noted card by card and
+// the cache now holds what a rebuild would; false (nothing changed) when it needs a rebuild.
+bool update_noted_cards(PageCache& cache, const CoreState& st) {
+  const AccountData& data = *st.account_data;
+  if (cache.version_seen == 0 || !cache.keys_unique || st.log_version != cache.log_version_seen ||
+      cache.facts.size() != data.cards.size() || cache.answers.size() != data.log.size()) {
+    return false;
+  }
+  const std::optional<std::vector<std::size_t>> cards = cards_changed_since(st, cache.version_seen);
+  if (!cards) return false;
+  const std::optional<std::vector<CardUpdate>> updates = card_updates(data, *cards);
+  if (!updates) return false;
+  for (const CardUpdate& c : *updates) {
+    // A noted change leaves the contact and its confirmation alone: the comparisons and the
+    // answers stand. Anything else is worked out again.
+    const CardFacts before = cache.facts[c.card];
+    if (c.facts.confirm != before.confirm || c.facts.swl != before.swl) return false;
+  }
+  apply_card_updates(cache, *updates, true);
+  for (const CardUpdate& c : *updates) cache.edits.push_back(CardEdit{++cache.edit_serial, c.card});
   if (cache.edits.size() > card_edits_kept) {
     cache.edits.erase(cache.edits.begin(),
                       cache.edits.begin() + static_cast<std::ptrdiff_t>(cache.edits.size() - card_edits_kept));
   }
   cache.version_seen = st.data_version;
+  return true;
+}
+
+// What `cache` holds of the cards alone, carried over to `fresh` when since the cache was made
+// only noted changes of single cards' states and changes of the log alone came: the cards'
+// contacts, so their keys, are as they were, and the noted cards are worked out again. False
+// (nothing carried) otherwise.
+bool carry_card_states(PageCache& fresh, const PageCache& cache, const CoreState& st) {
+  const AccountData& data = *st.account_data;
+  if (cache.version_seen == 0 || !cache.keys_unique || cache.facts.size() != data.cards.size()) return false;
+  const std::optional<std::vector<std::size_t>> cards = card_states_changed_since(st, cache.version_seen);
+  if (!cards) return false;
+  const std::optional<std::vector<CardUpdate>> updates = card_updates(data, *cards);
+  if (!updates) return false;
+  fresh.facts = cache.facts;
+  fresh.queued_cards = cache.queued_cards;
+  fresh.to_confirm_count = cache.to_confirm_count;
+  fresh.swl_to_confirm_count = cache.swl_to_confirm_count;
+  fresh.with_image_count = cache.with_image_count;
+  fresh.keys_unique = true;
+  apply_card_updates(fresh, *updates, false);
   return true;
 }
 
@@ -205,8 +245,9 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
   // over a few threads: the comparisons of the cards with the log, the log's answers and the
   // listeners' reports against the log's times (unless the merge that brought the log made
   // them); and the pass for the cards' facts, counts and queued cards, then the check of the
-  // keys. Then the groups' counts, which need both. A small account stays on this thread:
-  // starting threads would cost more than they save.
+  // keys (unless only the log and single cards' states changed since the last rebuild: those
+  // are carried over then). Then the groups' counts, which need both. A small account stays on
+  // this thread: starting threads would cost more than they save.
   const auto side_by_side = [large = data.cards.size() >= cards_per_thread](auto&& first, auto&& second) {
     if (large) {
       run_side_by_side(first, second);
@@ -215,27 +256,31 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
       second();
     }
   };
-  CardPass pass;
+  const bool cards_carried = carry_card_states(fresh, cache, st);
   // The index first, on every thread the loops may take: the strands below read the cards'
   // memory as hard as it does.
   if (index_needed) fresh.log_index = LogIndex(data.log);
-  side_by_side(
-      [&] {
-        CardComparisons c = compared ? std::move(*compared) : compare_cards_with_log(data.cards, data.log, fresh.log_index);
-        fresh.log_matches = std::move(c.log_matches);
-        fresh.answers = std::move(c.answers);
-        fresh.swl_matches = std::move(c.swl_matches);
-      },
-      [&] {
-        pass = card_pass(data, true);
-        // Single-card updates need every card to be told by its key alone.
-        fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
-      });
-  fresh.facts = std::move(pass.facts);
-  fresh.queued_cards = std::move(pass.queued);
-  fresh.to_confirm_count = pass.to_confirm;
-  fresh.swl_to_confirm_count = pass.swl_to_confirm;
-  fresh.with_image_count = pass.with_image;
+  const auto compare = [&] {
+    CardComparisons c = compared ? std::move(*compared) : compare_cards_with_log(data.cards, data.log, fresh.log_index);
+    fresh.log_matches = std::move(c.log_matches);
+    fresh.answers = std::move(c.answers);
+    fresh.swl_matches = std::move(c.swl_matches);
+  };
+  if (cards_carried) {
+    compare();
+  } else {
+    CardPass pass;
+    side_by_side(compare, [&] {
+      pass = card_pass(data, true);
+      // Single-card updates need every card to be told by its key alone.
+      fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
+    });
+    fresh.facts = std::move(pass.facts);
+    fresh.queued_cards = std::move(pass.queued);
+    fresh.to_confirm_count = pass.to_confirm;
+    fresh.swl_to_confirm_count = pass.swl_to_confirm;
+    fresh.with_image_count = pass.with_image;
+  }
   count_groups(fresh);
   fresh.generation = cache.generation + 1;
   fresh.edit_serial = cache.edit_serial;

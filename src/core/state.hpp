@@ -167,6 +167,8 @@ struct CardChange {
 // The most changes kept, and the most cards one change may name; beyond them the window
 // rebuilds its lists, as it does after any change that is not noted.
 inline constexpr std::size_t card_change_limit = 256;
+// The most changes of the log alone kept (see note_log_changed).
+inline constexpr std::size_t log_change_limit = 64;
 
 struct CoreState {
   std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
@@ -201,6 +203,7 @@ struct CoreState {
   // Moves, together with `data_version`, with every change of the active account's log.
   std::uint64_t log_version = 1;
   std::vector<CardChange> card_changes;  // oldest first; see note_cards_changed
+  std::vector<std::uint64_t> log_changes;  // oldest first; see note_log_changed
   // The tables of the log as it stood at `log_tables_version`, prepared by the merge that put
   // it there (the outbox read, a log import, an upload); the window takes them over. Their
   // comparisons of the cards hold for the cards as they stood at `log_tables_cards_version`,
@@ -251,6 +254,17 @@ inline void note_cards_changed(CoreState& st, const std::vector<std::size_t>& po
   for (const std::size_t p : positions) st.card_changes.push_back(CardChange{st.data_version, p});
 }
 
+// A change of the active account's log and of nothing else (contacts merged into it): moves
+// `data_version` and `log_version`, marks the archive changed, and notes the version, so the
+// window keeps what it worked out from the cards alone (their states, their keys, the queue).
+inline void note_log_changed(CoreState& st) {
+  st.data_version += 1;
+  st.log_version += 1;
+  st.archive_dirty = true;
+  if (st.log_changes.size() >= log_change_limit) st.log_changes.erase(st.log_changes.begin());
+  st.log_changes.push_back(st.data_version);
+}
+
 // The cards named by the changes since `version`, when every change since then was noted by
 // note_cards_changed (so the cards' contacts, their confirmation states and the log are as
 // they were); none when some change was not noted, or its note is no longer kept. Ascending,
@@ -268,6 +282,34 @@ inline std::optional<std::vector<std::size_t>> cards_changed_since(const CoreSta
     if (c.position != SIZE_MAX) cards.push_back(c.position);
   }
   if (next - 1 != st.data_version) return std::nullopt;
+  std::sort(cards.begin(), cards.end());
+  cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+  return cards;
+}
+
+// The same when every change since `version` was noted card by card or changed the log alone
+// (note_log_changed): the cards' states changed for the cards named, their contacts not at
+// all, while the log may have changed.
+inline std::optional<std::vector<std::size_t>> card_states_changed_since(const CoreState& st, std::uint64_t version) {
+  if (version > st.data_version || st.data_version - version > card_change_limit + log_change_limit) {
+    return std::nullopt;  // more changes than are ever kept
+  }
+  std::vector<std::size_t> cards;
+  auto c = std::upper_bound(st.card_changes.begin(), st.card_changes.end(), version,
+                            [](std::uint64_t v, const CardChange& x) { return v < x.version; });
+  auto l = std::upper_bound(st.log_changes.begin(), st.log_changes.end(), version);
+  for (std::uint64_t v = version + 1; v <= st.data_version; ++v) {
+    bool noted = false;
+    if (l != st.log_changes.end() && *l == v) {
+      noted = true;
+      ++l;
+    }
+    for (; c != st.card_changes.end() && c->version == v; ++c) {
+      noted = true;
+      if (c->position != SIZE_MAX) cards.push_back(c->position);
+    }
+    if (!noted) return std::nullopt;
+  }
   std::sort(cards.begin(), cards.end());
   cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
   return cards;

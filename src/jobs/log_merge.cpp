@@ -4,17 +4,6 @@
 #include <utility>
 
 namespace quiravel {
-namespace {
-
-// Every change of the log moves both versions: the pages rebuild their lists, and the lists
-// kept from the log (its index, the card countries' map) are made again.
-void mark_log_changed(Locked& state) {
-  state->data_version += 1;
-  state->log_version += 1;
-  state->archive_dirty = true;
-}
-
-}  // namespace
 
 LogMergeWork prepare_log_merge_off_lock(SharedState& shared, QsoBatches contacts, bool in_outbox) {
   LogMergeWork work;
@@ -64,10 +53,10 @@ std::size_t apply_log_merge_work(Locked& state, LogMergeWork&& work, bool in_out
       added = merge_log_qsos(data, std::move(work.prepared).take_contacts(), in_outbox);
     }
   } catch (const std::bad_alloc&) {
-    mark_log_changed(state);
+    note_log_changed(*state);
     throw;
   }
-  mark_log_changed(state);
+  note_log_changed(*state);
   if (swapped && work.tables) {
     if (!cards_as_compared) work.tables->comparisons.reset();
     state->log_tables = std::move(work.tables);

@@ -176,8 +176,7 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
   } else if (!outcome.accepted.empty()) {
     // The merge could not be prepared (memory ran short then): merged here instead.
     (void)merge_log_qsos(st.account_data.edit(), std::move(outcome.accepted), true);
-    st.data_version += 1;
-    st.log_version += 1;
+    note_log_changed(st);
   }
   st.archive_dirty = true;
   for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);

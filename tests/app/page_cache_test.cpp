@@ -306,11 +306,16 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
           what = "fetched again";
           fetch_card_image_again(state, card);
           break;
-        case 6:  // the log changes (an import, an outbox read, an upload)
-          what = "log";
+        case 6:  // the log changes (an import, an outbox read, an upload), noted as such or not
           (void)merge_log_qsos(st.account_data.edit(), std::vector<Qso>{d.cards[card].qso}, pick(2) == 0);
-          st.data_version += 1;
-          st.log_version += 1;
+          if (pick(2) == 0) {
+            what = "log, noted";
+            note_log_changed(st);
+          } else {
+            what = "log";
+            st.data_version += 1;
+            st.log_version += 1;
+          }
           break;
         case 7:  // the inbox changes a card's state, or its contact, without a note
           if (pick(2) == 0 || d.log.empty()) {
