@@ -200,7 +200,8 @@ void refresh_log_rows(App& app, const CoreState& state) {
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(TableIndex::Log)];
   std::vector<std::size_t> rows = visible_log_rows(data.log, chip, answers, words);
-  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort);
+  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort,
+                       app.page_cache.log_index.by_time());
   store_rows(
       app, std::move(key), std::move(rows),
       [&](std::string& out, std::size_t i) { append_qso_match_key(out, data.log[i].qso); }, false);
