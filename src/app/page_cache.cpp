@@ -1,6 +1,7 @@
 #include "app/page_cache.hpp"
 
 #include <algorithm>
+#include <latch>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/keys.hpp"
 #include "model/parallel.hpp"
 #include "model/prefetch.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 namespace {
@@ -79,31 +81,30 @@ CardPass card_pass(const AccountData& data, bool check_keys) {
   return out;
 }
 
-void add_group_counts(PageCache& cache, std::size_t card, CardFacts f, int sign) {
-  const LogMatchKind log_kind = log_match_at(cache.log_matches, card).kind;
-  const SwlMatchKind swl_kind = swl_match_at(cache.swl_matches, card).kind;
+using PageGroupCounts = std::array<GroupCounts, 3>;  // by CardPage
+
+// Counts a card with these facts and comparisons into (`sign` 1) or out of (-1) its groups on
+// every card page.
+void count_card(PageGroupCounts& counts, CardFacts f, LogMatchKind log_kind, SwlMatchKind swl_kind, int sign = 1) {
   for (const CardPage page : card_pages) {
     const unsigned bits = card_group_bits(page, f, log_kind, swl_kind);
-    GroupCounts& counts = cache.group_counts[static_cast<std::size_t>(page)];
-    for (std::size_t g = 0; g < card_group_count; ++g) {
-      if (((bits >> g) & 1u) != 0) counts[g] += static_cast<std::uint64_t>(sign);
-    }
+    GroupCounts& c = counts[static_cast<std::size_t>(page)];
+    for (std::size_t g = 0; g < card_group_count; ++g) c[g] += static_cast<std::uint64_t>(sign) * ((bits >> g) & 1u);
   }
 }
 
+void add_group_counts(PageCache& cache, std::size_t card, CardFacts f, int sign) {
+  count_card(cache.group_counts, f, log_match_at(cache.log_matches, card).kind, swl_match_at(cache.swl_matches, card).kind,
+             sign);
+}
+
 void count_groups(PageCache& cache) {
-  std::vector<std::array<GroupCounts, 3>> parts(range_count(cache.facts.size(), cards_per_thread));
+  std::vector<PageGroupCounts> parts(range_count(cache.facts.size(), cards_per_thread));
   for_each_range(cache.facts.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
-    std::array<GroupCounts, 3>& mine = parts[part];
+    PageGroupCounts& mine = parts[part];
     for (GroupCounts& counts : mine) counts.fill(0);
     for (std::size_t i = first; i < last; ++i) {
-      const LogMatchKind log_kind = log_match_at(cache.log_matches, i).kind;
-      const SwlMatchKind swl_kind = swl_match_at(cache.swl_matches, i).kind;
-      for (const CardPage page : card_pages) {
-        const unsigned bits = card_group_bits(page, cache.facts[i], log_kind, swl_kind);
-        GroupCounts& counts = mine[static_cast<std::size_t>(page)];
-        for (std::size_t g = 0; g < card_group_count; ++g) counts[g] += (bits >> g) & 1u;
-      }
+      count_card(mine, cache.facts[i], log_match_at(cache.log_matches, i).kind, swl_match_at(cache.swl_matches, i).kind);
     }
   });
   for (GroupCounts& counts : cache.group_counts) counts.fill(0);
@@ -240,14 +241,16 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
       cards_changed_since(st, st.log_tables_cards_version)) {
     compared = std::move(prepared->comparisons);
   }
-  const bool index_needed = fresh.log_index.entries() != data.log.size() || (data.log.empty() && !log_same);
-  // The log's index when the log is new; then two strands side by side, each loop in them split
-  // over a few threads: the comparisons of the cards with the log, the log's answers and the
-  // listeners' reports against the log's times (unless the merge that brought the log made
-  // them); and the pass for the cards' facts, counts and queued cards, then the check of the
-  // keys (unless only the log and single cards' states changed since the last rebuild: those
-  // are carried over then). Then the groups' counts, which need both. A small account stays on
-  // this thread: starting threads would cost more than they save.
+  const bool index_needed = !log_same && !prepared_fits;
+  // Two strands side by side, each loop in them split over a few threads: the log's index when
+  // the log is new, then the comparisons of the cards with the log; and the pass for the
+  // cards' facts, counts and queued cards with the check of the keys (unless only the log and
+  // single cards' states changed since the last rebuild: those are carried over then), the
+  // log's answers as the outbox gives them, and, once the index stands, the check of the cards
+  // that the facts tell are listeners' reports. Then, from the facts, the answers the cards
+  // give, and the groups' counts. A merge that brought the log may have made the comparisons
+  // already. A small account stays on this thread: starting threads would cost more than they
+  // save.
   const auto side_by_side = [large = data.cards.size() >= cards_per_thread](auto&& first, auto&& second) {
     if (large) {
       run_side_by_side(first, second);
@@ -257,31 +260,70 @@ void rebuild(PageCache& cache, CoreState& st, bool take_prepared) {
     }
   };
   const bool cards_carried = carry_card_states(fresh, cache, st);
-  // The index first, on every thread the loops may take: the strands below read the cards'
-  // memory as hard as it does.
-  if (index_needed) fresh.log_index = LogIndex(data.log);
-  const auto compare = [&] {
-    CardComparisons c = compared ? std::move(*compared) : compare_cards_with_log(data.cards, data.log, fresh.log_index);
-    fresh.log_matches = std::move(c.log_matches);
-    fresh.answers = std::move(c.answers);
-    fresh.swl_matches = std::move(c.swl_matches);
-  };
-  if (cards_carried) {
-    compare();
-  } else {
-    CardPass pass;
-    side_by_side(compare, [&] {
-      pass = card_pass(data, true);
-      // Single-card updates need every card to be told by its key alone.
-      fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
-    });
+  if (!compared) work_meter::walked(data.cards.size() + data.log.size());
+  // The large lists made again are made in the memory of the lists they replace, which is
+  // already in use: a fresh allocation of that size costs the first touch of every page.
+  if (index_needed) fresh.log_index = std::move(cache.log_index);
+  if (!compared) {
+    fresh.log_matches = std::move(cache.log_matches);
+    fresh.swl_matches = std::move(cache.swl_matches);
+  }
+  CardPass pass;
+  std::vector<LogAnswer> answers;
+  std::latch index_ready(1);
+  bool index_failed = false;
+  side_by_side(
+      [&] {
+        if (compared) return index_ready.count_down();
+        try {
+          if (index_needed) fresh.log_index.build(data.log);
+        } catch (...) {
+          index_failed = true;
+          index_ready.count_down();
+          throw;
+        }
+        index_ready.count_down();
+        match_cards_to_log(data.cards, data.log, fresh.log_index, fresh.log_matches);
+      },
+      [&] {
+        if (!cards_carried) {
+          pass = card_pass(data, true);
+          // Single-card updates need every card to be told by its key alone.
+          fresh.keys_unique = keys_unique(pass.signs, [&](std::size_t i) { return key_fields_of(data.cards[i].qso); });
+        }
+        if (compared) return;
+        answers = outbox_answers(data.log);
+        const std::vector<CardFacts>& facts = cards_carried ? fresh.facts : pass.facts;
+        std::vector<std::size_t> reports;
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+          if (facts[i].swl) reports.push_back(i);
+        }
+        index_ready.wait();
+        if (!index_failed) match_swl_reports(data.cards, data.log, fresh.log_index, reports, fresh.swl_matches);
+      });
+  if (!cards_carried) {
     fresh.facts = std::move(pass.facts);
     fresh.queued_cards = std::move(pass.queued);
     fresh.to_confirm_count = pass.to_confirm;
     fresh.swl_to_confirm_count = pass.swl_to_confirm;
     fresh.with_image_count = pass.with_image;
   }
-  count_groups(fresh);
+  if (compared) {
+    fresh.log_matches = std::move(compared->log_matches);
+    fresh.answers = std::move(compared->answers);
+    fresh.swl_matches = std::move(compared->swl_matches);
+    count_groups(fresh);
+  } else {
+    // One walk over the facts and the comparisons, which are small: the answers the cards
+    // give, and the groups.
+    for (GroupCounts& counts : fresh.group_counts) counts.fill(0);
+    for (std::size_t i = 0; i < fresh.facts.size(); ++i) {
+      const LogMatch& m = fresh.log_matches[i];
+      add_card_answer(answers, m, fresh.facts[i].status());
+      count_card(fresh.group_counts, fresh.facts[i], m.kind, fresh.swl_matches[i].kind);
+    }
+    fresh.answers = std::move(answers);
+  }
   fresh.generation = cache.generation + 1;
   fresh.edit_serial = cache.edit_serial;
   fresh.answers_generation = cache.answers_generation + (fresh.answers == cache.answers && log_same ? 0 : 1);
@@ -308,8 +350,9 @@ void refresh_page_cache(PageCache& cache, Locked& state) {
   try {
     rebuild(cache, *state, true);
   } catch (const std::bad_alloc&) {
-    // The old lists stay; their readers tolerate lists built for other data. The next call
-    // tries again.
+    // The old lists stay, but for those whose memory the rebuild had taken over; their readers
+    // tolerate lists built for other data. The next call rebuilds everything again.
+    cache.version_seen = 0;
   }
 }
 
