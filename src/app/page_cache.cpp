@@ -134,9 +134,22 @@ std::optional<std::vector<CardUpdate>> card_updates(const AccountData& data, con
   out.reserve(positions.size());
   for (const std::size_t p : positions) {
     if (p >= data.cards.size()) return std::nullopt;
-    const Card& card = data.cards[p];
-    out.push_back({p, card_facts(card), key_queued(data, card)});
+    out.push_back({p, card_facts(data.cards[p]), false});
   }
+  if (out.size() == 1) {
+    out.front().queued = key_queued(data, data.cards[out.front().card]);
+    return out;
+  }
+  // Many cards (an upload's batch): one walk over the queue finds which of their keys it holds.
+  std::vector<std::string> keys;
+  keys.reserve(out.size());
+  for (const CardUpdate& c : out) keys.push_back(qso_match_key(data.cards[c.card].qso));
+  const KeySet wanted(keys.begin(), keys.end());
+  KeySet queued;
+  for (const std::string& k : data.queue) {
+    if (wanted.contains(k)) queued.insert(k);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].queued = queued.contains(keys[i]);
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "core/activity.hpp"
+#include "jobs/card_lookup.hpp"
+#include "merge/inbox.hpp"
 #include "model/keys.hpp"
 #include "model/match.hpp"
 #include "model/work_meter.hpp"
@@ -35,6 +37,21 @@ TEST(TaggedNumber, Table) {
   for (const Row& row : rows) {
     EXPECT_EQ(find_tagged_number(row.text, row.tag), row.expect) << row.text << " " << row.tag;
   }
+}
+
+// The cards an upload's outcome is written to: for each key asked for, the first card with it,
+// as find_card_by_key finds it, also for a key with "|" in a field; no entry for a key that no
+// card has.
+TEST(CardLookup, FirstCardOfEachWantedKey) {
+  const Qso a = qso("DL1ABC", mar5);
+  const Qso b = qso("JA1ZZZ", mar5);
+  const Qso odd = qso("K1|X", mar5);
+  const CardList cards{card(b), card(a), card(odd), card(a), card(b)};
+  const KeySet wanted{qso_match_key(a), qso_match_key(odd), "NOBODY|202403051407|20m|SSB"};
+  const KeyMap found = first_card_positions(cards, &wanted);
+  EXPECT_EQ(found, (KeyMap{{qso_match_key(a), 1}, {qso_match_key(odd), 2}}));
+  for (const auto& [key, position] : found) EXPECT_EQ(find_card_by_key(cards, key), position);
+  EXPECT_EQ(first_card_positions(cards).at(qso_match_key(b)), 0U);
 }
 
 TEST(UploadWarnings, TiedToTheirContact) {
