@@ -267,8 +267,12 @@ void run_upload(const JobRun& run, const UploadBatch& job) {
     } else {
       store_upload_failure(state, report.error());
     }
-    save_dirty_state(state);
   }
+  // What the upload changed is written at once, before the pause, so the sent marks outlive a
+  // crash; like the worker's periodic save, the archive is written from a snapshot without the
+  // lock, since serialising a large one takes a tenth of a second that the window would wait.
+  old_log = LogList();
+  save_dirty_state_outside_lock(run.shared);
   if (!run.origin.demo) run.clocks().sleep_for(upload_pause);
 }
 
