@@ -154,6 +154,35 @@ int main(int argc, char** argv) {
                          "ms", "< 2 ms", extra.median < 0.002);
   }
 
+  // An upload of 50 confirmations stored by the worker's own job (the cards are marked sent,
+  // the contacts join the 200,000-entry log), then the frame that follows, against a steady
+  // frame of the same page; and the longest the lock kept another thread waiting meanwhile.
+  std::printf("the frame after an upload of 50 confirmations (largest account, the worker's job)\n");
+  for (const Page page : {Page::ToConfirm, Page::LogPage}) {
+    const bench::Timing steady = bench::steady_frames(window, large, *clocks, page, 500);
+    std::vector<double> frames, waits;
+    for (int run = 0; run < 9; ++run) {
+      bench::LockProbe probe(*large_core);
+      if (!bench::upload_confirmations(*large_core, client, 50)) break;
+      probe.stop();
+      waits.push_back(probe.longest_ms() / 1e3);
+      const auto t0 = std::chrono::steady_clock::now();
+      window.frame(large, *clocks);
+      frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::sort(waits.begin(), waits.end());
+    const bench::Timing t{frames.front(), frames[frames.size() / 2]};
+    const bench::Timing w{waits.front(), waits[waits.size() / 2]};
+    const bench::Timing extra{t.best - steady.median, t.median - steady.median};
+    bench::report_timing(("  " + std::string(page_label(page)) + ": the frame").c_str(), t, 1e3, "ms", "< 16 ms",
+                         t.median < 0.016);
+    bench::report_timing(("  " + std::string(page_label(page)) + ": more than a steady frame").c_str(), extra, 1e3,
+                         "ms", "(figure)", true);
+    bench::report_timing(("  " + std::string(page_label(page)) + ": longest wait for the lock during the job").c_str(),
+                         w, 1e3, "ms", "< 16 ms", w.median < 0.016);
+  }
+
   // The rows of "Posta in arrivo" (every card visible under its first chip) rebuilt once after
   // the user changes the chip, the sort or the search; the page cache stays as it is.
   std::printf("rebuild of the rows after a chip, sort or search change (50,000 cards)\n");

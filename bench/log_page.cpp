@@ -175,20 +175,24 @@ int main() {
       {"  search (\"20m\" <-> \"2\")", [](App& a, int i) { a.search = i % 2 == 0 ? "20m" : "2"; }},
   };
   bench::report_row_changes(large, changes, [&] { window.frame(large, *clocks); }, 16.0);
-  // What the sorts above start from, made once for each log (on the import thread for an
-  // import, else by the first sort that needs it).
+  // What the sorts above start from, made once for each log: on the thread that merged it for
+  // an import, an outbox read or an upload; else by the first sort that needs it, from the
+  // time order of the log's index, which the page cache always holds.
   {
     Locked st = large_core->lock();
     const LogList& log = st->account_data->log;
+    const LogIndex index(log);
     const char* const names[] = {"call", "time", "band", "mode", "report"};
     for (std::size_t column = 0; column < LogOrderKeys::columns; ++column) {
       const bench::Timing t = bench::time_runs(7, [&] {
         LogOrderKeys keys;
-        bench::keep(keys.order(log, column));
+        bench::keep(keys.order(log, column, index.by_time()));
       });
-      bench::report_timing(("  the log's order by " + std::string(names[column]) + ", made once per log").c_str(), t,
-                           1e3, "ms", "(figure)", true);
+      bench::report_timing(("  first sort by " + std::string(names[column]) + " after a change no merge prepared").c_str(),
+                           t, 1e3, "ms", "< 16 ms", t.median < 0.016);
     }
+    const bench::Timing all = bench::time_runs(5, [&] { bench::keep(make_log_tables(log)); });
+    bench::report_timing("  the log's tables made beside a merge (off the lock)", all, 1e3, "ms", "(figure)", true);
   }
 
   // The import as the user starts it, through the frames of a running window (a frame every

@@ -15,6 +15,7 @@
 #include "core/shared_state.hpp"
 #include "jobs/executor.hpp"
 #include "merge/inbox.hpp"
+#include "model/groups.hpp"
 #include "platform/memory_password_store.hpp"
 
 namespace quiravel::bench {
@@ -29,8 +30,12 @@ class MemoryClient final : public EqslClient {
   expected<std::string, ClientError> download_log(std::string_view, const Credentials&, const FieldList&) override {
     return outbox;
   }
-  expected<UploadReport, ClientError> upload_adif(const Credentials&, std::string_view) override {
-    return UploadReport{};
+  // Every contact sent is added.
+  expected<UploadReport, ClientError> upload_adif(const Credentials&, std::string_view adif) override {
+    UploadReport all;
+    for (std::size_t p = 0; (p = adif.find("<EOR>", p)) != std::string_view::npos; ++p) ++all.added;
+    all.total = all.added;
+    return all;
   }
   expected<std::string, ClientError> download_country_file(std::string_view) override {
     return unexpected(ClientError{ClientErrorKind::Unreachable, {}});
@@ -85,6 +90,26 @@ inline void read_outbox(SharedState& shared, EqslClient& client) {
     origin = job_origin(*st);
   }
   run_job(WorkerEnv{}, shared, client, Job{ReadOutbox{account_credentials()}}, origin);
+}
+
+// The upload job over the confirming contacts of the first `count` cards still to confirm, as
+// the chooser hands a batch over; false when no card is left to confirm.
+inline bool upload_confirmations(SharedState& shared, EqslClient& client, std::size_t count) {
+  UploadBatch job{account_credentials(), {}};
+  JobOrigin origin;
+  {
+    Locked st = shared.lock();
+    const CardList& cards = st->account_data->cards;
+    for (std::size_t i = 0; i < cards.size() && job.items.size() < count; ++i) {
+      if (is_to_confirm(cards[i])) job.items.push_back(PendingUpload{cards[i].qso, qso_match_key(cards[i].qso)});
+    }
+    if (job.items.empty()) return false;
+    st->job_label = "invio";
+    st->uploads_in_flight = job.items;
+    origin = job_origin(*st);
+  }
+  run_job(WorkerEnv{}, shared, client, Job{std::move(job)}, origin);
+  return true;
 }
 
 // Takes the shared lock every millisecond while it lives, as the window's frames and the

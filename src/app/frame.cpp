@@ -143,7 +143,7 @@ void App::update_frame(FrameContext& ctx) {
     const ConfirmAnswer answer = show_confirm_dialog(items, checked, state->demo_mode);
     if (answer.send) {
       // A contact already waiting for its upload is not queued a second time.
-      for (UploadItem& item : not_yet_queued(std::move(items), state->upload_queue)) {
+      for (UploadItem& item : not_yet_queued(std::move(items), waiting_uploads(*state))) {
         state->upload_queue.push_back(PendingUpload{std::move(item.qso), std::move(item.key)});
       }
       chosen_rows.clear();

@@ -8,7 +8,10 @@
 // - the log's own tables (the log index and time order, the log table's order keys) while the
 //   log stays the same (`log_version`);
 // - the comparisons of the cards with the log, the log's answers, and the cards' facts, counts
-//   and queued set, after any change of the data the worker or a page did not describe;
+//   and queued set, after any change of the data the worker or a page did not describe; after
+//   a change of the log alone (`note_log_changed`: contacts merged into it) the cards' facts,
+//   counts and queued set are kept, and the comparisons are taken over from the merge when it
+//   made them;
 // - one card at a time, when the change was noted as touching those cards alone
 //   (`note_cards_changed`: an image stored, an image error, ignored or taken back, a key
 //   queued): its facts, its groups' counts and its queued mark are counted out and in again.

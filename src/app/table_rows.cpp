@@ -13,7 +13,6 @@
 #include "i18n/tr.hpp"
 #include "model/parallel.hpp"
 #include "model/prefetch.hpp"
-#include "model/radix_sort.hpp"
 #include "model/text.hpp"
 #include "model/time.hpp"
 #include "model/work_meter.hpp"
@@ -271,7 +270,8 @@ bool compare_log_rows(const LogList& log, const std::vector<LogAnswer>& answers,
 }
 
 std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
-                                       const std::vector<LogAnswer>& answers, const SortState& sort) {
+                                       const std::vector<LogAnswer>& answers, const SortState& sort,
+                                       std::span<const LogTime> by_time) {
   if (rows.size() < 2) return rows;
   std::vector<std::uint8_t> shown(log.size(), 0);
   for (const std::size_t i : rows) shown[i] = 1;
@@ -289,13 +289,13 @@ std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKe
     }
   };
   if (column != 5) {
-    walk(keys.order(log, column), sort.descending, [&](std::uint32_t e) { rows.push_back(e); });
+    walk(keys.order(log, column, by_time), sort.descending, [&](std::uint32_t e) { rows.push_back(e); });
     return rows;
   }
   // The answers: three groups, each newest first (the time order walked backwards), then in log
   // order; the groups in the direction asked.
   std::array<std::vector<std::size_t>, 3> by_answer;
-  walk(keys.order(log, 1), true, [&](std::uint32_t e) {
+  walk(keys.order(log, 1, by_time), true, [&](std::uint32_t e) {
     const LogAnswer a = e < answers.size() ? answers[e] : LogAnswer::NeverSent;
     by_answer[static_cast<std::size_t>(a)].push_back(e);
   });

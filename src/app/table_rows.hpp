@@ -109,9 +109,11 @@ void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descendin
 // The visible rows of the log table (log positions, ascending, as the filter walked them) in
 // the order of `sort`: by the column (the answer for column 5), reversed when descending, the
 // newer contact first on a tie, then log order; the same order as `compare_log_rows`, had by
-// walking the log's order of that column.
+// walking the log's order of that column, which starts from `by_time` (the log index's time
+// order) when it is given.
 std::vector<std::size_t> sort_log_rows(std::vector<std::size_t> rows, LogOrderKeys& keys, const LogList& log,
-                                       const std::vector<LogAnswer>& answers, const SortState& sort);
+                                       const std::vector<LogAnswer>& answers, const SortState& sort,
+                                       std::span<const LogTime> by_time = {});
 
 // Inserts the match key of each listed card (log entry) into `keys`.
 void add_card_keys_to_set(KeySet& keys, std::span<const std::size_t> positions, const CardList& cards);

@@ -176,8 +176,20 @@ std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, C
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(t)];
   std::vector<RowOrderKey> keys;
+  // The groups are told by the page cache's facts, so only the cards in the chip's group are
+  // read (for the search and their order).
+  const bool have_facts = cache.facts.size() == data.cards.size();
+  const std::uint64_t chip = app.group_chips[static_cast<std::size_t>(t)];
   for (std::size_t i = 0; i < data.cards.size(); ++i) {
-    if (card_row_visible(ctx, words, i)) keys.push_back(card_order_key(ctx, sort.column, i));
+    if (have_facts) {
+      if (chip >= card_group_count) break;
+      const unsigned bits = card_group_bits(page, cache.facts[i], log_match_at(cache.log_matches, i).kind,
+                                            swl_match_at(cache.swl_matches, i).kind);
+      if (((bits >> chip) & 1u) == 0 || !record_matches_search(data.cards[i].qso, words)) continue;
+    } else if (!card_row_visible(ctx, words, i)) {
+      continue;
+    }
+    keys.push_back(card_order_key(ctx, sort.column, i));
   }
   std::vector<std::size_t> rows = sorted_rows(std::move(keys), card_order_by(page, sort.column), sort.descending);
   store_rows(
@@ -200,7 +212,8 @@ void refresh_log_rows(App& app, const CoreState& state) {
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(TableIndex::Log)];
   std::vector<std::size_t> rows = visible_log_rows(data.log, chip, answers, words);
-  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort);
+  rows = sort_log_rows(std::move(rows), app.page_cache.log_order, data.log, answers, sort,
+                       app.page_cache.log_index.by_time());
   store_rows(
       app, std::move(key), std::move(rows),
       [&](std::string& out, std::size_t i) { append_qso_match_key(out, data.log[i].qso); }, false);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/copy_on_write.hpp"
@@ -33,6 +34,40 @@ struct PendingUpload {
   std::optional<std::string> key;
 
   friend bool operator==(const PendingUpload&, const PendingUpload&) = default;
+};
+
+// The contacts that wait for their upload: those in the upload queue, and those of the batch
+// being sent now, which left the queue but whose outcome is not stored yet. A confirm click
+// must queue none of them again.
+class WaitingUploads {
+ public:
+  // The queue alone (no batch being sent).
+  WaitingUploads(const std::deque<PendingUpload>& queued) noexcept  // NOLINT(google-explicit-constructor)
+      : queued_(&queued) {}
+  WaitingUploads(const std::deque<PendingUpload>& queued, const std::vector<PendingUpload>& sending) noexcept
+      : queued_(&queued), sending_(&sending) {}
+
+  std::size_t size() const noexcept { return queued_->size() + sending_size(); }
+  std::size_t sending_size() const noexcept { return sending_ != nullptr ? sending_->size() : 0; }
+  const std::deque<PendingUpload>& queued() const noexcept { return *queued_; }
+  // Calls `f` with every waiting contact: the queue's first, then the batch being sent.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const PendingUpload& u : *queued_) f(u);
+    if (sending_ != nullptr) {
+      for (const PendingUpload& u : *sending_) f(u);
+    }
+  }
+  // Whether a contact confirming the card with match key `key` waits.
+  bool has_key(std::string_view key) const {
+    const auto same = [&](const PendingUpload& u) { return u.key && *u.key == key; };
+    return std::any_of(queued_->begin(), queued_->end(), same) ||
+           (sending_ != nullptr && std::any_of(sending_->begin(), sending_->end(), same));
+  }
+
+ private:
+  const std::deque<PendingUpload>* queued_;
+  const std::vector<PendingUpload>* sending_ = nullptr;
 };
 
 // One line of the activity log.
@@ -132,6 +167,8 @@ struct CardChange {
 // The most changes kept, and the most cards one change may name; beyond them the window
 // rebuilds its lists, as it does after any change that is not noted.
 inline constexpr std::size_t card_change_limit = 256;
+// The most changes of the log alone kept (see note_log_changed).
+inline constexpr std::size_t log_change_limit = 64;
 
 struct CoreState {
   std::optional<std::size_t> auto_run;  // cards still to fetch in an automatic download run
@@ -142,6 +179,9 @@ struct CoreState {
   LiveAccountData account_data;
   std::deque<ActivityEntry> activity_log;  // newest first, at most activity_log_limit
   std::deque<PendingUpload> upload_queue;
+  // The contacts of the upload being sent now: taken from the queue by the worker, their outcome
+  // not stored yet. Until it is, they count as waiting (waiting_uploads).
+  std::vector<PendingUpload> uploads_in_flight;
   std::optional<std::string> password;     // the active account's, in memory only
   std::optional<std::string> job_label;    // the running job's label; set while a job runs
   std::optional<std::string> current_card_key;
@@ -163,10 +203,14 @@ struct CoreState {
   // Moves, together with `data_version`, with every change of the active account's log.
   std::uint64_t log_version = 1;
   std::vector<CardChange> card_changes;  // oldest first; see note_cards_changed
+  std::vector<std::uint64_t> log_changes;  // oldest first; see note_log_changed
   // The tables of the log as it stood at `log_tables_version`, prepared by the merge that put
-  // it there (the outbox read, a log import); the window takes them over.
+  // it there (the outbox read, a log import, an upload); the window takes them over. Their
+  // comparisons of the cards hold for the cards as they stood at `log_tables_cards_version`,
+  // and after it as long as every change of the cards is noted (note_cards_changed).
   std::shared_ptr<LogTables> log_tables;
   std::uint64_t log_tables_version = 0;
+  std::uint64_t log_tables_cards_version = 0;
   LogCountries log_countries;  // the card countries' map of the log
   std::shared_ptr<const CountryTable> country_table;  // null: no usable country file
   std::optional<Instant> retry_after;
@@ -183,6 +227,10 @@ struct CoreState {
   InboxRequest inbox_request = InboxRequest::None;
   StorageState storage;
 };
+
+inline WaitingUploads waiting_uploads(const CoreState& st) noexcept {
+  return WaitingUploads(st.upload_queue, st.uploads_in_flight);
+}
 
 // A change of the state of the cards at `positions` and of nothing else the pages work out from
 // the cards and the log (see CardChange; the queue may have gained or lost their keys): moves
@@ -206,6 +254,17 @@ inline void note_cards_changed(CoreState& st, const std::vector<std::size_t>& po
   for (const std::size_t p : positions) st.card_changes.push_back(CardChange{st.data_version, p});
 }
 
+// A change of the active account's log and of nothing else (contacts merged into it): moves
+// `data_version` and `log_version`, marks the archive changed, and notes the version, so the
+// window keeps what it worked out from the cards alone (their states, their keys, the queue).
+inline void note_log_changed(CoreState& st) {
+  st.data_version += 1;
+  st.log_version += 1;
+  st.archive_dirty = true;
+  if (st.log_changes.size() >= log_change_limit) st.log_changes.erase(st.log_changes.begin());
+  st.log_changes.push_back(st.data_version);
+}
+
 // The cards named by the changes since `version`, when every change since then was noted by
 // note_cards_changed (so the cards' contacts, their confirmation states and the log are as
 // they were); none when some change was not noted, or its note is no longer kept. Ascending,
@@ -223,6 +282,34 @@ inline std::optional<std::vector<std::size_t>> cards_changed_since(const CoreSta
     if (c.position != SIZE_MAX) cards.push_back(c.position);
   }
   if (next - 1 != st.data_version) return std::nullopt;
+  std::sort(cards.begin(), cards.end());
+  cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
+  return cards;
+}
+
+// The same when every change since `version` was noted card by card or changed the log alone
+// (note_log_changed): the cards' states changed for the cards named, their contacts not at
+// all, while the log may have changed.
+inline std::optional<std::vector<std::size_t>> card_states_changed_since(const CoreState& st, std::uint64_t version) {
+  if (version > st.data_version || st.data_version - version > card_change_limit + log_change_limit) {
+    return std::nullopt;  // more changes than are ever kept
+  }
+  std::vector<std::size_t> cards;
+  auto c = std::upper_bound(st.card_changes.begin(), st.card_changes.end(), version,
+                            [](std::uint64_t v, const CardChange& x) { return v < x.version; });
+  auto l = std::upper_bound(st.log_changes.begin(), st.log_changes.end(), version);
+  for (std::uint64_t v = version + 1; v <= st.data_version; ++v) {
+    bool noted = false;
+    if (l != st.log_changes.end() && *l == v) {
+      noted = true;
+      ++l;
+    }
+    for (; c != st.card_changes.end() && c->version == v; ++c) {
+      noted = true;
+      if (c->position != SIZE_MAX) cards.push_back(c->position);
+    }
+    if (!noted) return std::nullopt;
+  }
   std::sort(cards.begin(), cards.end());
   cards.erase(std::unique(cards.begin(), cards.end()), cards.end());
   return cards;

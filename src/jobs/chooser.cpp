@@ -42,6 +42,9 @@ std::optional<Job> take_uploads(CoreState& st, const Credentials& who) {
   const auto end = st.upload_queue.begin() + static_cast<std::ptrdiff_t>(n);
   UploadBatch job{who, {}};
   job.items.assign(std::make_move_iterator(st.upload_queue.begin()), std::make_move_iterator(end));
+  // They still wait until the job stores its outcome: a confirm click meanwhile must not queue
+  // them again.
+  st.uploads_in_flight = job.items;
   st.upload_queue.erase(st.upload_queue.begin(), end);
   return job;
 }

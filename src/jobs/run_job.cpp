@@ -40,6 +40,7 @@ bool finish_job(Locked& state, const JobOrigin& origin) {
 void drop_failed_job(Locked& state, std::string_view what) {
   state->job_label.reset();
   state->current_card_key.reset();
+  state->uploads_in_flight.clear();
   push_log(state, LogKind::Error, client_error_text(ClientError{ClientErrorKind::Unexpected, std::string(what)}));
 }
 

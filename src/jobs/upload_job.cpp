@@ -2,6 +2,8 @@
 // it speaks of, which marks that card as refused, or as sent when the contact was a duplicate.
 #include <algorithm>
 #include <limits>
+#include <new>
+#include <optional>
 
 #include "adif/writer.hpp"
 #include "core/activity.hpp"
@@ -10,6 +12,7 @@
 #include "jobs/card_lookup.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/job_run.hpp"
+#include "jobs/log_merge.hpp"
 #include "merge/log.hpp"
 #include "model/text.hpp"
 
@@ -87,18 +90,51 @@ std::vector<ItemVerdict> item_verdicts(const UploadBatch& job, const UploadRepor
   return out;
 }
 
-void store_upload_report(Locked& state, const UploadBatch& job, const UploadReport& report) {
+// What the reply makes of each item, and the contacts that join the log: every item but the
+// refused ones, and but those without a warning when the counts say that some of them stayed
+// out (a warning without date and call, "0 out of 0" for a file the service did not
+// understand): which of them got in cannot be told, so none of them counts as sent.
+struct UploadOutcome {
+  std::vector<ItemVerdict> verdicts;
+  std::size_t tied = 0;  // items with a warning
+  bool untied_unsure = false;
+  std::vector<Qso> accepted;
+};
+
+UploadOutcome upload_outcome(const UploadBatch& job, const UploadReport& report) {
+  UploadOutcome out;
+  out.verdicts = item_verdicts(job, report);
+  const std::size_t sent = job.items.size();
+  out.tied = static_cast<std::size_t>(
+      std::count_if(out.verdicts.begin(), out.verdicts.end(), [](const ItemVerdict& v) { return v.warning != nullptr; }));
+  const std::size_t not_added = sent - std::min<std::size_t>(report.added, sent);
+  out.untied_unsure = not_added > out.tied;
+  for (std::size_t i = 0; i < sent; ++i) {
+    const ItemVerdict& v = out.verdicts[i];
+    if ((v.warning == nullptr && out.untied_unsure) || v.refused) continue;
+    out.accepted.push_back(job.items[i].qso);
+  }
+  return out;
+}
+
+// The accepted contacts merged into a copy of the log without the lock, with the merged log's
+// tables and the cards compared with it, so that neither this job's locked step nor the
+// window's next frame walks the log. None when no contact joins the log.
+std::optional<LogMergeWork> prepare_upload_merge(const JobRun& run, const UploadOutcome& outcome) {
+  if (outcome.accepted.empty()) return std::nullopt;
+  QsoBatches batches;
+  batches.push_back(outcome.accepted);
+  return prepare_log_merge_off_lock(run.shared, std::move(batches), true);
+}
+
+// `old_log` receives the log the merge replaced, to be freed after the lock is let go.
+void store_upload_report(Locked& state, const UploadBatch& job, const UploadReport& report, UploadOutcome& outcome,
+                         std::optional<LogMergeWork>& merge, LogList& old_log) {
   CoreState& st = *state;
   const Instant now = state.services().clocks->utc_now();
-  const std::vector<ItemVerdict> verdicts = item_verdicts(job, report);
+  const std::vector<ItemVerdict>& verdicts = outcome.verdicts;
   const std::size_t sent = job.items.size();
-  const std::size_t tied = static_cast<std::size_t>(
-      std::count_if(verdicts.begin(), verdicts.end(), [](const ItemVerdict& v) { return v.warning != nullptr; }));
-  // When the counts say more contacts stayed out than the warnings explain (a warning without
-  // date and call, "0 out of 0" for a file the service did not understand), which of the
-  // contacts without a warning got in cannot be told: none of them counts as sent.
-  const std::size_t not_added = sent - std::min<std::size_t>(report.added, sent);
-  const bool untied_unsure = not_added > tied;
+  const std::size_t tied = outcome.tied;
   std::size_t refused = 0;
   std::size_t unsure = 0;
   {
@@ -108,11 +144,11 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
       if (item.key) wanted.insert(*item.key);
     }
     const KeyMap cards = first_card_positions(data.cards, &wanted);
-    std::vector<Qso> accepted;
+    std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < sent; ++i) {
       const PendingUpload& item = job.items[i];
       const ItemVerdict& v = verdicts[i];
-      if (v.warning == nullptr && untied_unsure) {
+      if (v.warning == nullptr && outcome.untied_unsure) {
         ++unsure;
         continue;
       }
@@ -126,20 +162,24 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
             card.sent_at = now;
             card.note = v.duplicate ? std::string(tr("Il QSO era già nel tuo outbox.")) : std::string();
           }
+          changed.push_back(found->second);
         }
       }
-      if (v.refused) {
-        ++refused;
-      } else {
-        accepted.push_back(item.qso);
-      }
+      if (v.refused) ++refused;
     }
-    merge_log_qsos(data, std::move(accepted), true);
+    // A sent mark and a note change neither the card's contact nor its confirmation: noted as
+    // such, the comparisons prepared with the merge still hold for the cards.
+    note_cards_changed(st, changed);
   }
-  for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
-  st.data_version += 1;
-  st.log_version += 1;
+  if (merge) {
+    (void)apply_log_merge_work(state, std::move(*merge), true, old_log);
+  } else if (!outcome.accepted.empty()) {
+    // The merge could not be prepared (memory ran short then): merged here instead.
+    (void)merge_log_qsos(st.account_data.edit(), std::move(outcome.accepted), true);
+    note_log_changed(st);
+  }
   st.archive_dirty = true;
+  for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
 
   if (report.added == 0 && report.total == 0 && tied == 0 && sent > 0) {
     return push_log(state, LogKind::Error,
@@ -204,17 +244,35 @@ bool warning_names_qso(std::string_view warning, const Qso& qso) {
 
 void run_upload(const JobRun& run, const UploadBatch& job) {
   const auto report = send_batch(run, job);
+  UploadOutcome outcome;
+  std::optional<LogMergeWork> merge;
+  if (report) {
+    outcome = upload_outcome(job, *report);
+    try {
+      merge = prepare_upload_merge(run, outcome);
+    } catch (const std::bad_alloc&) {
+      // The contacts are merged under the lock instead.
+    }
+  }
+  LogList old_log;  // freed after the lock is let go
   {
     Locked state = run.shared.lock();
+    // Whatever the outcome, from here on the contacts no longer wait: they are marked as sent,
+    // or refused, or free to be sent again.
+    state->uploads_in_flight.clear();
     if (!finish_job(state, run.origin)) {
       if (!run.origin.demo) report_dropped_upload(state, job, report);
     } else if (report) {
-      store_upload_report(state, job, *report);
+      store_upload_report(state, job, *report, outcome, merge, old_log);
     } else {
       store_upload_failure(state, report.error());
     }
-    save_dirty_state(state);
   }
+  // What the upload changed is written at once, before the pause, so the sent marks outlive a
+  // crash; like the worker's periodic save, the archive is written from a snapshot without the
+  // lock, since serialising a large one takes a tenth of a second that the window would wait.
+  old_log = LogList();
+  save_dirty_state_outside_lock(run.shared);
   if (!run.origin.demo) run.clocks().sleep_for(upload_pause);
 }
 

@@ -99,7 +99,7 @@ std::size_t window_start_index(std::span<const LogTime> sorted, DateTime t, std:
   return static_cast<std::size_t>(it - sorted.begin());
 }
 
-LogIndex::LogIndex(const LogList& log) {
+void LogIndex::build(const LogList& log) {
   work_meter::walked(log.size());
   // About two entries a bucket, but no more than 4096 buckets: the counting sort below then
   // writes to few places at once and the directory stays in the nearest cache, while a
@@ -113,7 +113,8 @@ LogIndex::LogIndex(const LogList& log) {
   const std::size_t n = log.size();
   const std::size_t buckets = std::size_t{1} << bits;
   by_time_.resize(n);
-  std::vector<std::uint32_t> hashes(n);
+  hashes_.resize(n);
+  std::vector<std::uint32_t>& hashes = hashes_;
   const std::size_t parts = range_count(n, log_entries_per_thread);
   std::vector<std::vector<std::size_t>> part_runs(parts);
   std::vector<std::vector<std::uint32_t>> part_sizes(parts, std::vector<std::uint32_t>(buckets, 0));
@@ -148,16 +149,39 @@ LogIndex::LogIndex(const LogList& log) {
       if (run_starts.size() <= few_runs) run_starts.push_back(start);
     }
   }
+  const bool in_time_order = run_starts.size() == 1;
   sort_by_time(by_time_, std::move(run_starts));
   for (std::size_t b = 1; b < directory_.size(); ++b) directory_[b] += directory_[b - 1];
 
-  // A counting sort by bucket over the time-sorted log keeps each bucket in time order.
-  entries_.reset(new CallEntry[log.size()]);  // every element is written below
-  std::vector<std::uint32_t> fill(directory_.begin(), directory_.end() - 1);
-  for (const LogTime& e : by_time_) {
-    const std::uint32_t h = hashes[e.position];
-    entries_[fill[h >> shift_]++] = CallEntry{e.secs, e.position, h};
+  // A counting sort by bucket over the time-sorted log keeps each bucket in time order. The
+  // time order is cut into stretches, each counted and then moved on a thread of its own; a
+  // stretch's entries of one bucket go after those of the stretches before it. A log already
+  // in time order is its own time order, cut as the pass above cut it: its parts were counted.
+  entries_.resize(n);
+  const std::size_t stretches = range_count(n, log_entries_per_thread);
+  std::vector<std::uint32_t> fill(stretches * buckets, 0);  // by stretch, then bucket
+  if (in_time_order && stretches == parts) {
+    for (std::size_t part = 0; part < parts; ++part) {
+      std::copy(part_sizes[part].begin(), part_sizes[part].end(), fill.begin() + static_cast<std::ptrdiff_t>(part * buckets));
+    }
+  } else {
+    for_each_range(n, log_entries_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+      std::uint32_t* sizes = fill.data() + part * buckets;
+      for (std::size_t k = first; k < last; ++k) ++sizes[hashes[by_time_[k].position] >> shift_];
+    });
   }
+  for (std::size_t b = 0; b < buckets; ++b) {
+    std::uint32_t at = directory_[b];
+    for (std::size_t part = 0; part < stretches; ++part) at += std::exchange(fill[part * buckets + b], at);
+  }
+  for_each_range(n, log_entries_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::uint32_t* next = fill.data() + part * buckets;
+    for (std::size_t k = first; k < last; ++k) {
+      const LogTime& e = by_time_[k];
+      const std::uint32_t h = hashes[e.position];
+      entries_[next[h >> shift_]++] = CallEntry{e.secs, e.position, h};
+    }
+  });
 }
 
 }  // namespace quiravel

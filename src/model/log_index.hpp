@@ -75,7 +75,11 @@ inline std::uint32_t call_hash(std::string_view call) noexcept {
 class LogIndex {
  public:
   LogIndex() = default;
-  explicit LogIndex(const LogList& log);
+  explicit LogIndex(const LogList& log) { build(log); }
+
+  // Builds the index of `log` in place of the one it held, in the same memory: an index made
+  // again after every change of a large log then touches no page it has not touched before.
+  void build(const LogList& log);
 
   // The number of entries of the log it was built from.
   std::size_t entries() const noexcept { return by_time_.size(); }
@@ -95,8 +99,8 @@ class LogIndex {
   // In time order.
   std::span<const CallEntry> entries_near(std::uint32_t hash, DateTime t, std::int64_t reach_secs) const noexcept {
     if (directory_.empty()) return {};
-    const CallEntry* first = entries_.get() + directory_[hash >> shift_];
-    const CallEntry* last = entries_.get() + directory_[(hash >> shift_) + 1];
+    const CallEntry* first = entries_.data() + directory_[hash >> shift_];
+    const CallEntry* last = entries_.data() + directory_[(hash >> shift_) + 1];
     const std::int64_t from = add_seconds(t, -reach_secs).secs;
     const std::int64_t until = add_seconds(t, reach_secs).secs;
     first = std::partition_point(first, last, [&](const CallEntry& x) { return x.secs < from; });
@@ -106,14 +110,15 @@ class LogIndex {
 
   // Asks the memory for the entries of that hash ahead of `entries_near`.
   void prefetch(std::uint32_t hash) const noexcept {
-    if (!directory_.empty()) __builtin_prefetch(entries_.get() + directory_[hash >> shift_]);
+    if (!directory_.empty()) __builtin_prefetch(entries_.data() + directory_[hash >> shift_]);
   }
 
  private:
   std::vector<LogTime> by_time_;
   unsigned shift_ = 28;                 // a call's bucket is its hash shifted right by this
   std::vector<std::uint32_t> directory_;  // per bucket: start of its entries; one more at the end
-  std::unique_ptr<CallEntry[]> entries_;  // by bucket, each bucket in time order
+  std::vector<CallEntry> entries_;  // by bucket, each bucket in time order
+  std::vector<std::uint32_t> hashes_;  // call_hash of each entry, by log position
 };
 
 }  // namespace quiravel

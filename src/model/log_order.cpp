@@ -1,9 +1,12 @@
 #include "model/log_order.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <compare>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "model/keys.hpp"
@@ -15,7 +18,11 @@
 namespace quiravel {
 namespace {
 
-void radix_sort_rows(std::vector<KeyedRow>& rows) { sort_keyed_rows(rows); }
+// An entry and the 64-bit number it is sorted by.
+struct KeyedRow {
+  std::uint64_t key;
+  std::size_t position;
+};
 
 // The first eight bytes of a text as a number that orders like the bytes (missing bytes as 0).
 std::uint64_t text_prefix(std::string_view s) noexcept {
@@ -57,13 +64,11 @@ template <class Text>
 std::vector<std::uint32_t> dense_ranks(const LogList& log, std::vector<KeyedRow> items,
                                        const std::vector<std::uint8_t>& length, Text text) {
   const std::size_t n = items.size();
-  // By length class first, then stably by number: the order of (number, length class).
-  std::vector<KeyedRow> by_length(n);
-  for (std::size_t i = 0; i < n; ++i) by_length[i] = {length[items[i].position], i};
-  radix_sort<8, 1>(by_length, [](const KeyedRow& r, unsigned) { return static_cast<std::size_t>(r.key); });
-  std::vector<KeyedRow> ordered(n);
-  for (std::size_t k = 0; k < n; ++k) ordered[k] = items[by_length[k].position];
-  radix_sort_rows(ordered);
+  // The order of (number, length class): one stable sort whose least digit is the length class.
+  std::vector<KeyedRow>& ordered = items;
+  radix_sort<16, 5>(ordered, [&](const KeyedRow& r, unsigned d) {
+    return d == 0 ? std::size_t{length[r.position]} : static_cast<std::size_t>(r.key >> ((d - 1) * 16)) & 0xFFFF;
+  });
   std::vector<std::uint32_t> ranks(n);
   std::uint32_t rank = 0;
   for (std::size_t a = 0; a < n;) {
@@ -111,72 +116,155 @@ std::vector<std::uint32_t> band_ranks(const LogList& log) {
   return dense_ranks(log, std::move(items), length, [](const Qso& q) { return std::string_view(q.band); });
 }
 
-std::vector<std::uint32_t> time_ranks(const LogList& log, std::span<const LogTime> by_time) {
+// A column holds few distinct values when no part of the log meets more than this many.
+constexpr std::size_t few_values = 64;
+
+// Dense ranks of the values `text(q)` of a column that holds few distinct values, in the order
+// `less` (values that neither is less than share a rank): each part of the log numbers the
+// values it meets in a small list of its own, so no entry is sorted. None when a part meets
+// more than `few_values`.
+template <class Text, class Less>
+std::optional<std::vector<std::uint32_t>> few_value_ranks(const LogList& log, Text text, Less less) {
+  const std::size_t n = log.size();
+  struct Part {
+    std::size_t first = 0, last = 0;
+    std::vector<std::string_view> values;  // refer to the log's entries
+  };
+  std::vector<Part> parts(range_count(n, log_entries_per_thread));
+  std::vector<std::uint8_t> local(n);  // each entry's number in its part's list
+  std::atomic<bool> many{false};
+  for_each_range(n, log_entries_per_thread, [&](std::size_t p, std::size_t first, std::size_t last) {
+    Part& part = parts[p];
+    part.first = first;
+    part.last = last;
+    std::size_t previous = 0;  // neighbouring entries often share their value
+    log.for_each_run(first, last, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+      for (std::size_t j = 0; j < count && !many.load(std::memory_order_relaxed); ++j) {
+        if (j + records_ahead < count) prefetch_compared_fields(run[j + records_ahead].qso);
+        const std::string_view t = text(run[j].qso);
+        if (previous >= part.values.size() || part.values[previous] != t) {
+          const auto found = std::find(part.values.begin(), part.values.end(), t);
+          if (found != part.values.end()) {
+            previous = static_cast<std::size_t>(found - part.values.begin());
+          } else if (part.values.size() < few_values) {
+            previous = part.values.size();
+            part.values.push_back(t);
+          } else {
+            many.store(true, std::memory_order_relaxed);
+            return;
+          }
+        }
+        local[at + j] = static_cast<std::uint8_t>(previous);
+      }
+    });
+  });
+  if (many.load()) return std::nullopt;
+  std::vector<std::string_view> all;
+  for (const Part& part : parts) all.insert(all.end(), part.values.begin(), part.values.end());
+  std::sort(all.begin(), all.end(), less);
+  std::vector<std::uint32_t> rank_at(all.size());
+  for (std::size_t k = 1; k < all.size(); ++k) rank_at[k] = rank_at[k - 1] + (less(all[k - 1], all[k]) ? 1 : 0);
+  std::vector<std::uint32_t> ranks(n);
+  for (const Part& part : parts) {
+    std::array<std::uint32_t, few_values> rank_of{};
+    for (std::size_t v = 0; v < part.values.size(); ++v) {
+      rank_of[v] = rank_at[static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), part.values[v], less) - all.begin())];
+    }
+    for (std::size_t i = part.first; i < part.last; ++i) ranks[i] = rank_of[local[i]];
+  }
+  return ranks;
+}
+
+// Dense ranks of the entries by the value of `column` (not the time), in the column's order.
+std::vector<std::uint32_t> column_ranks(const LogList& log, std::size_t column) {
+  const auto call = [](const Qso& q) { return std::string_view(q.call); };
+  const auto mode = [](const Qso& q) { return effective_mode(q); };
+  const auto report = [](const Qso& q) { return std::string_view(q.rst_sent); };
+  const auto by_text = [](std::string_view a, std::string_view b) { return a < b; };
+  switch (column) {
+    case 0: return text_ranks(log, call);
+    case 2: {
+      const auto band = [](const Qso& q) { return std::string_view(q.band); };
+      const auto by_key = [](std::string_view a, std::string_view b) { return band_word(a) < band_word(b); };
+      if (auto few = few_value_ranks(log, band, by_key)) return std::move(*few);
+      return band_ranks(log);
+    }
+    case 3:
+      if (auto few = few_value_ranks(log, mode, by_text)) return std::move(*few);
+      return text_ranks(log, mode);
+    default:
+      if (auto few = few_value_ranks(log, report, by_text)) return std::move(*few);
+      return text_ranks(log, report);
+  }
+}
+
+// The entries newest first, entries of equal time in log order, from the log's time order.
+std::vector<std::uint32_t> newest_first(std::span<const LogTime> by_time) {
+  std::vector<std::uint32_t> out;
+  out.reserve(by_time.size());
+  std::size_t end = by_time.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && by_time[start - 1].when() == by_time[start].when()) --start;
+    for (std::size_t k = start; k < end; ++k) out.push_back(by_time[k].position);
+    end = start;
+  }
+  return out;
+}
+
+}  // namespace
+
+void LogOrderKeys::make(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
+  work_meter::walked(log.size());
   std::vector<LogTime> own;
   if (by_time.size() != log.size()) {
     own = sorted_log_times(log);
     by_time = own;
   }
-  std::vector<std::uint32_t> ranks(log.size());
-  std::uint32_t rank = 0;
-  for (std::size_t k = 0; k < by_time.size(); ++k) {
-    if (k > 0 && by_time[k].when() != by_time[k - 1].when()) ++rank;
-    ranks[by_time[k].position] = rank;
-  }
-  return ranks;
-}
-
-std::vector<std::uint32_t> column_ranks(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
-  switch (column) {
-    case 0: return text_ranks(log, [](const Qso& q) { return std::string_view(q.call); });
-    case 2: return band_ranks(log);
-    case 3: return text_ranks(log, [](const Qso& q) { return effective_mode(q); });
-    case 4: return text_ranks(log, [](const Qso& q) { return std::string_view(q.rst_sent); });
-    default: return time_ranks(log, by_time);
-  }
-}
-
-}  // namespace
-
-void sort_keyed_rows(std::vector<KeyedRow>& rows) {
-  // 16 bits a pass.
-  radix_sort<16, 4>(rows, [](const KeyedRow& r, unsigned d) { return static_cast<std::size_t>(r.key >> (d * 16)) & 0xFFFF; });
-}
-
-void LogOrderKeys::make(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
-  work_meter::walked(log.size());
-  if (time_ranks_.size() != log.size()) time_ranks_ = time_ranks(log, by_time);
-  const std::vector<std::uint32_t> ranks = column == 1 ? time_ranks_ : column_ranks(log, column, by_time);
-  const std::uint32_t newest = time_ranks_.empty() ? 0 : *std::max_element(time_ranks_.begin(), time_ranks_.end());
-  // By rank, then newest first; the sort is stable, so equal entries stay in log order.
-  std::vector<KeyedRow> keyed(log.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {std::uint64_t{ranks[i]} << 32 | (newest - time_ranks_[i]), i};
-  sort_keyed_rows(keyed);
+  const std::size_t n = log.size();
   Order& o = orders_[column];
-  o.entries.resize(keyed.size());
+  o.entries.resize(n);
   o.runs.clear();
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    o.entries[k] = static_cast<std::uint32_t>(keyed[k].position);
-    if (k == 0 || (keyed[k].key >> 32) != (keyed[k - 1].key >> 32)) o.runs.push_back(static_cast<std::uint32_t>(k));
+  if (column == 1) {
+    for (std::size_t k = 0; k < n; ++k) {
+      o.entries[k] = by_time[k].position;
+      if (k == 0 || by_time[k].when() != by_time[k - 1].when()) o.runs.push_back(static_cast<std::uint32_t>(k));
+    }
+    o.runs.push_back(static_cast<std::uint32_t>(n));
+  } else {
+    if (newest_first_.size() != n) newest_first_ = newest_first(by_time);
+    // A bucket per value, in the column's order, each filled newest first: the ranks are dense,
+    // so every bucket holds an entry and the buckets' starts are the runs.
+    const std::vector<std::uint32_t> ranks = column_ranks(log, column);
+    const std::uint32_t values = n == 0 ? 0 : *std::max_element(ranks.begin(), ranks.end()) + 1;
+    o.runs.assign(values + 1, 0);
+    for (const std::uint32_t r : ranks) ++o.runs[r + 1];
+    for (std::size_t r = 1; r < o.runs.size(); ++r) o.runs[r] += o.runs[r - 1];
+    std::vector<std::uint32_t> fill(o.runs.begin(), o.runs.end() - 1);
+    for (const std::uint32_t e : newest_first_) o.entries[fill[ranks[e]]++] = e;
   }
-  o.runs.push_back(static_cast<std::uint32_t>(keyed.size()));
   made_[column] = true;
 }
 
-const LogOrderKeys::Order& LogOrderKeys::order(const LogList& log, std::size_t column) {
+const LogOrderKeys::Order& LogOrderKeys::order(const LogList& log, std::size_t column, std::span<const LogTime> by_time) {
   if (entries_ != log.size()) {
     made_.fill(false);
-    time_ranks_.clear();
+    newest_first_.clear();
     entries_ = log.size();
   }
-  if (!made_[column]) make(log, column, {});
+  if (!made_[column]) make(log, column, by_time);
   return orders_[column];
 }
 
 void LogOrderKeys::make_all(const LogList& log, std::span<const LogTime> by_time) {
   made_.fill(false);
-  time_ranks_.clear();
+  newest_first_.clear();
   entries_ = log.size();
+  std::vector<LogTime> own;
+  if (by_time.size() != log.size()) {
+    own = sorted_log_times(log);
+    by_time = own;
+  }
   for (std::size_t c = 0; c < columns; ++c) make(log, c, by_time);
 }
 

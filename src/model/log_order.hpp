@@ -6,11 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "model/log_index.hpp"
+#include "model/match.hpp"
 #include "model/records.hpp"
 
 namespace quiravel {
@@ -27,6 +29,11 @@ double band_sort_key(std::string_view band) noexcept;
 // descending) that keeps the visible rows: no sort at all. Each column is made when a sort
 // first needs it, or all at once by `make_all` (on the thread that prepares a merge, beside
 // the merged log).
+//
+// Every order starts from the log's time order, which the log's index already holds: the time
+// column is that order itself, and another column puts the entries, taken newest first, in
+// the buckets of their values (a column with few distinct values, as bands, modes and reports
+// mostly are, is told apart without sorting the entries at all).
 class LogOrderKeys {
  public:
   static constexpr std::size_t columns = 5;
@@ -37,10 +44,10 @@ class LogOrderKeys {
   };
 
   // The order of `column` for `log`, made now unless it is there already. Orders made for a
-  // log of another length are dropped first.
-  const Order& order(const LogList& log, std::size_t column);
-  // Every column at once. `by_time` may hold the log's time order (sorted_log_times), which
-  // the time order then starts from.
+  // log of another length are dropped first. `by_time` may hold the log's time order (the
+  // index's, or sorted_log_times); without it the log's times are sorted here.
+  const Order& order(const LogList& log, std::size_t column, std::span<const LogTime> by_time = {});
+  // Every column at once.
   void make_all(const LogList& log, std::span<const LogTime> by_time = {});
   // The orders made so far refer to a log of this many entries.
   std::size_t entries() const noexcept { return entries_; }
@@ -50,25 +57,22 @@ class LogOrderKeys {
 
   std::array<Order, columns> orders_;
   std::array<bool, columns> made_{};
-  std::vector<std::uint32_t> time_ranks_;  // every order's tie-break; made with the first order
+  // The entries newest first, entries of equal time in log order: the order within every run
+  // of equal values. Made with the first order.
+  std::vector<std::uint32_t> newest_first_;
   std::size_t entries_ = 0;
 };
 
 // The log's own tables for the window, made from one log: its index (by call and by time) and
 // its order keys, every column made. A merge prepares them beside the merged log, off the
-// shared lock, so the frame that shows the new log builds none of them under it.
+// shared lock, so the frame that shows the new log builds none of them under it; and with them
+// the comparisons of the account's cards with the merged log, made from the cards as they
+// stood then (whoever hands the tables on says for which cards they still hold).
 struct LogTables {
   LogIndex index;
   LogOrderKeys order;
+  std::optional<CardComparisons> comparisons;
 };
 LogTables make_log_tables(const LogList& log);
-
-// A row and the 64-bit number it is sorted by.
-struct KeyedRow {
-  std::uint64_t key;
-  std::size_t position;
-};
-// A stable sort by `key` (a radix sort: a few passes, no comparisons).
-void sort_keyed_rows(std::vector<KeyedRow>& rows);
 
 }  // namespace quiravel

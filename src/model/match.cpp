@@ -5,6 +5,7 @@
 #include "model/keys.hpp"
 #include "model/parallel.hpp"
 #include "model/prefetch.hpp"
+#include "model/work_meter.hpp"
 
 namespace quiravel {
 
@@ -86,8 +87,8 @@ void prefetch_swl_fields(const Card& c) noexcept {
   __builtin_prefetch(&c.qso.call);
 }
 
-SwlMatch swl_match(const Card& c, const LogList& log, std::span<const LogTime> by_time) {
-  if (!is_swl_report(c)) return {};
+// The air-time check of a listener's report.
+SwlMatch report_match(const Card& c, const LogList& log, std::span<const LogTime> by_time) {
   // Walk outward from the report's time, always taking the nearer of the two sides next, so
   // entries come in order of distance. The first entry on the same band and mode settles the
   // distance to beat; entries after it can only tie (an equal whole-minute distance, where the
@@ -125,6 +126,10 @@ SwlMatch swl_match(const Card& c, const LogList& log, std::span<const LogTime> b
   if (on_air.filled) return SwlMatch{SwlMatchKind::OnAir, on_air.index, on_air.minutes};
   if (other.filled) return SwlMatch{SwlMatchKind::OtherBandMode, other.index, other.minutes};
   return SwlMatch{SwlMatchKind::NotOnAir, 0, 0};
+}
+
+SwlMatch swl_match(const Card& c, const LogList& log, std::span<const LogTime> by_time) {
+  return is_swl_report(c) ? report_match(c, log, by_time) : SwlMatch{};
 }
 
 }  // namespace
@@ -196,11 +201,16 @@ std::vector<SwlMatch> swl_matches(const CardList& cards, const LogList& log,
 }  // namespace
 
 std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index) {
-  std::vector<LogMatch> out(cards.size());
+  std::vector<LogMatch> out;
+  match_cards_to_log(cards, log, index, out);
+  return out;
+}
+
+void match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index, std::vector<LogMatch>& out) {
+  out.resize(cards.size());  // every element is written below
   for_each_range(cards.size(), cards_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
     match_card_range(cards, log, index, out, begin, end);
   });
-  return out;
 }
 
 std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
@@ -209,6 +219,19 @@ std::vector<LogMatch> match_cards_to_log(const AccountData& data) {
 
 std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index) {
   return swl_matches(cards, log, index.by_time());
+}
+
+void match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index,
+                       std::span<const std::size_t> reports, std::vector<SwlMatch>& out) {
+  out.assign(cards.size(), SwlMatch{});
+  // Each report searches the log's times and reads the entries near its own: a few thousand
+  // of them are worth a few threads.
+  constexpr std::size_t reports_per_thread = 256;
+  for_each_range(reports.size(), reports_per_thread, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      if (reports[k] < cards.size()) out[reports[k]] = report_match(cards[reports[k]], log, index.by_time());
+    }
+  });
 }
 
 std::vector<SwlMatch> match_swl_reports(const AccountData& data) {
@@ -242,35 +265,56 @@ bool is_swl_report(const Card& card) noexcept {
 }
 
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches) {
-  std::vector<LogAnswer> out(data.log.size());
-  for_each_range(data.log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
-    data.log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
+  return log_answers(data.cards, data.log, matches);
+}
+
+std::vector<LogAnswer> outbox_answers(const LogList& log) {
+  std::vector<LogAnswer> out(log.size());
+  for_each_range(log.size(), log_entries_per_thread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    log.for_each_run(begin, end, [&](const LogEntry* run, std::size_t count, std::size_t at) {
       for (std::size_t j = 0; j < count; ++j) {
         if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].in_outbox);
         out[at + j] = run[j].in_outbox ? LogAnswer::NoAnswer : LogAnswer::NeverSent;
       }
     });
   });
-  data.cards.for_each_run(0, std::min(data.cards.size(), matches.size()),
-                          [&](const Card* run, std::size_t count, std::size_t at) {
+  return out;
+}
+
+void add_card_answer(std::vector<LogAnswer>& answers, const LogMatch& match, Status card) noexcept {
+  if (match.kind != LogMatchKind::Exact || match.index >= answers.size()) return;
+  LogAnswer& a = answers[match.index];
+  switch (card) {
+    case Status::Confirmed:
+      a = LogAnswer::Answered;
+      break;
+    case Status::Unknown:
+    case Status::Unconfirmed:
+      // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
+      if (a == LogAnswer::NoAnswer) a = LogAnswer::Answered;
+      break;
+    case Status::Gone:
+      break;
+  }
+}
+
+std::vector<LogAnswer> log_answers(const CardList& cards, const LogList& log, const std::vector<LogMatch>& matches) {
+  std::vector<LogAnswer> out = outbox_answers(log);
+  cards.for_each_run(0, std::min(cards.size(), matches.size()), [&](const Card* run, std::size_t count, std::size_t at) {
     for (std::size_t j = 0; j < count; ++j) {
       if (j + records_ahead < count) __builtin_prefetch(&run[j + records_ahead].confirm);
-      const LogMatch& m = matches[at + j];
-      if (m.kind != LogMatchKind::Exact || m.index >= out.size()) continue;
-      switch (run[j].confirm) {
-        case Status::Confirmed:
-          out[m.index] = LogAnswer::Answered;
-          break;
-        case Status::Unknown:
-        case Status::Unconfirmed:
-          // NoAnswer so far means the entry is in the outbox (and Answered stays Answered).
-          if (out[m.index] == LogAnswer::NoAnswer) out[m.index] = LogAnswer::Answered;
-          break;
-        case Status::Gone:
-          break;
-      }
+      add_card_answer(out, matches[at + j], run[j].confirm);
     }
   });
+  return out;
+}
+
+CardComparisons compare_cards_with_log(const CardList& cards, const LogList& log, const LogIndex& index) {
+  work_meter::walked(cards.size() + log.size());
+  CardComparisons out;
+  out.log_matches = match_cards_to_log(cards, log, index);
+  out.answers = log_answers(cards, log, out.log_matches);
+  out.swl_matches = match_swl_reports(cards, log, index);
   return out;
 }
 

@@ -68,6 +68,8 @@ inline constexpr std::int64_t swl_window_secs = 3600;
 // builds one LogIndex of the log and hands it to both, with the log it was built from.
 std::vector<LogMatch> match_cards_to_log(const AccountData& data);
 std::vector<LogMatch> match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index);
+// The same into `out`, in the memory it holds already.
+void match_cards_to_log(const CardList& cards, const LogList& log, const LogIndex& index, std::vector<LogMatch>& out);
 
 // The LogMatch of one card given the log positions whose call equals the card's (in any
 // order; the earlier position wins a tie). Positions outside the log are passed over.
@@ -77,6 +79,11 @@ LogMatch match_card_to_log(const Card& card, const LogList& log,
 // One SwlMatch per card, in card order: NotSwl for cards that are no listener's report.
 std::vector<SwlMatch> match_swl_reports(const AccountData& data);
 std::vector<SwlMatch> match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index);
+// The same into `out` (in the memory it holds already) when the reports are known: `reports`
+// holds the positions of the cards that are listeners' reports (is_swl_report), and only those
+// cards are read.
+void match_swl_reports(const CardList& cards, const LogList& log, const LogIndex& index,
+                       std::span<const std::size_t> reports, std::vector<SwlMatch>& out);
 
 // Whether the card is a short-wave listener's report rather than a two-way contact: its flag,
 // or a call that holds "SWL" or "-", or whose longest "/"-separated piece ends in a digit or
@@ -90,6 +97,22 @@ std::string_view longest_call_part(std::string_view call) noexcept;
 // One LogAnswer per log entry, in log order, from the cards and their LogMatch list (walked
 // as far as the shorter of the two goes).
 std::vector<LogAnswer> log_answers(const AccountData& data, const std::vector<LogMatch>& matches);
+std::vector<LogAnswer> log_answers(const CardList& cards, const LogList& log, const std::vector<LogMatch>& matches);
+// The same in two steps, for a caller that knows the cards' states without reading the cards:
+// the answers of the log alone (NoAnswer for an entry in the outbox, else NeverSent), then
+// the answer that one card with its LogMatch and state gives.
+std::vector<LogAnswer> outbox_answers(const LogList& log);
+void add_card_answer(std::vector<LogAnswer>& answers, const LogMatch& match, Status card) noexcept;
+
+// The three lists at once, for cards and a log that `index` was built from.
+struct CardComparisons {
+  std::vector<LogMatch> log_matches;  // one per card
+  std::vector<SwlMatch> swl_matches;  // one per card
+  std::vector<LogAnswer> answers;     // one per log entry
+
+  friend bool operator==(const CardComparisons&, const CardComparisons&) = default;
+};
+CardComparisons compare_cards_with_log(const CardList& cards, const LogList& log, const LogIndex& index);
 
 // Readers that tolerate a list built for other data: a missing entry reads as NotInLog, or as
 // NotSwl, as though nothing had been found.

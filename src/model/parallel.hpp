@@ -96,4 +96,35 @@ void run_side_by_side(First&& first, Second&& second) {
   if (second_failure) std::rethrow_exception(second_failure);
 }
 
+// Frees what it is handed on a short-lived thread of its own: a log of hundreds of thousands
+// of entries takes tens of milliseconds to free, which the window's thread should not wait
+// for. One freeing thread at a time: the next hand-over waits for the one before (long done
+// by then), and so does the destructor, so nothing handed over outlives its owner. When no
+// thread can be started, the caller frees it.
+class ReleaseThread {
+ public:
+  ReleaseThread() = default;
+  ReleaseThread(const ReleaseThread&) = delete;
+  ReleaseThread& operator=(const ReleaseThread&) = delete;
+  ~ReleaseThread() { wait(); }
+
+  template <class T>
+  void release(T garbage) noexcept {
+    wait();
+    try {
+      thread_ = std::thread([held = std::move(garbage)]() mutable { T dropped(std::move(held)); });
+    } catch (...) {
+      // The lambda, and with it the garbage, went on this thread.
+    }
+  }
+
+  // Returns once whatever was handed over is freed.
+  void wait() noexcept {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace quiravel

@@ -12,9 +12,11 @@
 #include "core/activity.hpp"
 #include "country/country_table.hpp"
 #include "jobs/chooser.hpp"
+#include "jobs/log_merge.hpp"
 #include "merge/inbox.hpp"
 #include "merge/log.hpp"
 #include "model/keys.hpp"
+#include "model/work_meter.hpp"
 #include "pages/cards/card_actions.hpp"
 #include "pages/downloads/filter_options.hpp"
 #include "test_records/qso.hpp"
@@ -243,15 +245,37 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
     tables.push_back({page, std::make_unique<App>(shared, std::nullopt, std::nullopt)});
   }
   std::size_t single_card_updates = 0;
+  std::size_t prepared_rebuilds = 0;
   std::optional<FilterOptions> options;
+  // A merge worked out off the lock (an import, an outbox read, an upload), applied a few
+  // changes later; what happened meanwhile decides whether its tables and comparisons hold.
+  struct PendingMerge {
+    LogMergeWork work;
+    bool in_outbox = false;
+  };
+  std::optional<PendingMerge> pending;
   for (int step = 0; step < 600; ++step) {
     std::string what;
+    if (!pending && pick(4) == 0) {
+      QsoBatches contacts(1);
+      {
+        Locked state = shared->lock();
+        const AccountData& d = *state->account_data;
+        for (std::size_t n = 1 + pick(3); n > 0; --n) {
+          Qso q = d.cards.empty() ? qso("IK1AAA", make_date_time(2024, 5, 1, 10, 0)) : d.cards[pick(d.cards.size())].qso;
+          if (pick(2) == 0) q.when = add_seconds(q.when, 60 * static_cast<std::int64_t>(pick(90)));  // near, not the same
+          contacts[0].push_back(q);
+        }
+      }
+      const bool in_outbox = pick(2) == 0;
+      pending = PendingMerge{prepare_log_merge_off_lock(*shared, std::move(contacts), in_outbox), in_outbox};
+    }
     {
       Locked state = shared->lock();
       CoreState& st = *state;
       const AccountData& d = *st.account_data;
       const std::size_t card = pick(d.cards.size());
-      switch (pick(10)) {
+      switch (pick(pending ? 12 : 10)) {
         case 0:
         case 1:  // an image stored, as the image job does: the card's key leaves the queue
           what = "image stored";
@@ -282,21 +306,49 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
           what = "fetched again";
           fetch_card_image_again(state, card);
           break;
-        case 6:  // the log changes (an import, an outbox read, an upload)
-          what = "log";
+        case 6:  // the log changes (an import, an outbox read, an upload), noted as such or not
           (void)merge_log_qsos(st.account_data.edit(), std::vector<Qso>{d.cards[card].qso}, pick(2) == 0);
-          st.data_version += 1;
-          st.log_version += 1;
+          if (pick(2) == 0) {
+            what = "log, noted";
+            note_log_changed(st);
+          } else {
+            what = "log";
+            st.data_version += 1;
+            st.log_version += 1;
+          }
           break;
-        case 7:  // the inbox changes a card's state without a note
-          what = "confirmed";
-          st.account_data.edit().cards[card].confirm = static_cast<Status>(pick(4));
+        case 7:  // the inbox changes a card's state, or its contact, without a note
+          if (pick(2) == 0 || d.log.empty()) {
+            what = "confirmed";
+            st.account_data.edit().cards[card].confirm = static_cast<Status>(pick(4));
+          } else {
+            what = "contact changed";
+            st.account_data.edit().cards[card].qso = d.log[pick(d.log.size())].qso;
+          }
           st.data_version += 1;
           break;
         case 8:
           what = pick(4) == 0 ? "another account, two cards with one key" : "another account";
           replace_account_data(state, random_account(rng, what.size() > 16));
           break;
+        case 10:
+        case 11: {  // the prepared merge swapped in; as an upload stores it, a card marked sent first
+          what = "prepared merge";
+          if (pick(2) == 0 && !d.cards.empty()) {
+            what += " with a card sent";
+            st.account_data.edit().cards[card].sent_at = make_instant(2024, 5, 4);
+            note_cards_changed(st, {card});
+          }
+          LogList old_log;
+          (void)apply_log_merge_work(state, std::move(pending->work), pending->in_outbox, old_log);
+          pending.reset();
+          if (pick(3) == 0 && !d.cards.empty()) {  // an inbox sync before the next frame
+            what += ", then a contact changed";
+            st.account_data.edit().cards[pick(d.cards.size())].qso = d.log[pick(d.log.size())].qso;
+            st.data_version += 1;
+          }
+          break;
+        }
         default:  // a change noted for no card (a queue key that names none)
           what = "nothing";
           note_cards_changed(st, {});
@@ -315,8 +367,12 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
       if (pick(12) == 0) app.search = pick(2) == 0 ? "" : "20M";
       const std::uint64_t seen = app.page_cache.version_seen;
       const std::uint64_t generation = app.page_cache.generation;
+      const bool new_log = app.page_cache.log_version_seen != state->log_version;
+      work_meter::reset();
       refresh_page_cache(app.page_cache, state);
       single_card_updates += app.page_cache.generation == generation && app.page_cache.version_seen != seen ? 1 : 0;
+      // A new log whose tables and comparisons came with it: nothing of the log walked here.
+      prepared_rebuilds += new_log && work_meter::walked_under_lock() == 0 && !state->account_data->log.empty() ? 1 : 0;
       const std::string when = "step " + std::to_string(step) + " (" + what + "), page " +
                                std::to_string(static_cast<int>(t.page));
       expect_same_cache(app.page_cache, want, when);
@@ -342,8 +398,10 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
       }
     }
   }
-  // The test must have gone through the single-card road, not only through rebuilds.
+  // The test must have gone through the single-card road, not only through rebuilds, and
+  // through rebuilds that took a prepared merge's comparisons.
   EXPECT_GT(single_card_updates, 100U);
+  EXPECT_GT(prepared_rebuilds, 10U);
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST(SortLogRows, SameAsAStableSortByTheComparison) {
   const char* const reports[] = {"59", "599", "", "5", "-07", "59+10dB extra"};
   for (int round = 0; round < 40; ++round) {
     LogList log;
-    const std::size_t n = 1 + rng() % 300;
+    const std::size_t n = (round % 7 == 3 ? 200 : 1) + rng() % 300;
     std::vector<LogAnswer> answers;
     for (std::size_t i = 0; i < n; ++i) {
       LogEntry& e = log.emplace_back();
@@ -271,11 +271,19 @@ TEST(SortLogRows, SameAsAStableSortByTheComparison) {
       e.qso.mode = m[0];
       e.qso.submode = m[1];
       e.qso.rst_sent = reports[rng() % std::size(reports)];
+      if (round % 7 == 3) {  // more distinct bands, modes and reports than a column is told apart by without a sort
+        e.qso.band = std::to_string(rng() % 300) + (rng() % 2 == 0 ? "m" : "cm");
+        e.qso.submode = "M" + std::to_string(rng() % 200);
+        e.qso.rst_sent = std::to_string(rng() % 500);
+      }
       answers.push_back(static_cast<LogAnswer>(rng() % 3));
     }
     if (round % 5 == 0) answers.resize(n / 2);  // a list made for a shorter log
     LogOrderKeys keys;
-    if (round % 2 == 1) keys.make_all(log, sorted_log_times(log));
+    const std::vector<LogTime> by_time = sorted_log_times(log);
+    if (round % 2 == 1) keys.make_all(log, round % 3 == 0 ? std::span<const LogTime>(by_time) : std::span<const LogTime>());
+    // The lazy orders start from the index's time order, or from the log's times sorted again.
+    const std::span<const LogTime> given = round % 4 == 0 ? std::span<const LogTime>(by_time) : std::span<const LogTime>();
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < n; ++i) {
       if (rng() % 4 != 0) rows.push_back(i);
@@ -286,10 +294,38 @@ TEST(SortLogRows, SameAsAStableSortByTheComparison) {
         std::vector<std::size_t> want = rows;
         std::stable_sort(want.begin(), want.end(),
                          [&](std::size_t a, std::size_t b) { return compare_log_rows(log, answers, sort, a, b); });
-        ASSERT_EQ(sort_log_rows(rows, keys, log, answers, sort), want)
+        ASSERT_EQ(sort_log_rows(rows, keys, log, answers, sort, given), want)
             << "round " << round << ", column " << column << (descending ? " descending" : "");
       }
     }
+  }
+}
+
+// A log long enough for its columns to be read on several threads, each part meeting values
+// the others do not, in an order the parts' own lists do not share.
+TEST(SortLogRows, ColumnsReadOnSeveralThreadsKeepOneOrder) {
+  const char* const bands[] = {"20m", "40m", "2m", "70cm", "160m", "6m"};
+  const char* const modes[] = {"SSB", "CW", "FT8", "RTTY"};
+  LogList log;
+  std::vector<LogAnswer> answers;
+  for (std::size_t i = 0; i < 100'000; ++i) {
+    LogEntry& e = log.emplace_back();
+    const std::size_t part = i / 25'000;
+    e.qso = qso("K" + std::to_string(i % 97), make_date_time(2024, 1, 1 + static_cast<unsigned>(i % 20), 0, 0));
+    e.qso.band = bands[(part + i % 3) % std::size(bands)];
+    e.qso.mode = modes[(3 * part + i % 2) % std::size(modes)];
+    e.qso.rst_sent = std::to_string(50 + (part * 7 + i % 5) % 10);
+    answers.push_back(LogAnswer::NeverSent);
+  }
+  std::vector<std::size_t> rows(log.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  LogOrderKeys keys;
+  for (const std::uint64_t column : {2U, 3U, 4U}) {
+    const SortState sort{column, false};
+    std::vector<std::size_t> want = rows;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](std::size_t a, std::size_t b) { return compare_log_rows(log, answers, sort, a, b); });
+    ASSERT_EQ(sort_log_rows(rows, keys, log, answers, sort), want) << "column " << column;
   }
 }
 

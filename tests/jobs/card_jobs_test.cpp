@@ -6,7 +6,11 @@
 #include <fstream>
 
 #include "core/activity.hpp"
+#include "jobs/card_lookup.hpp"
+#include "merge/inbox.hpp"
 #include "model/keys.hpp"
+#include "model/match.hpp"
+#include "model/work_meter.hpp"
 #include "model/text.hpp"
 #include "platform/files.hpp"
 
@@ -33,6 +37,21 @@ TEST(TaggedNumber, Table) {
   for (const Row& row : rows) {
     EXPECT_EQ(find_tagged_number(row.text, row.tag), row.expect) << row.text << " " << row.tag;
   }
+}
+
+// The cards an upload's outcome is written to: for each key asked for, the first card with it,
+// as find_card_by_key finds it, also for a key with "|" in a field; no entry for a key that no
+// card has.
+TEST(CardLookup, FirstCardOfEachWantedKey) {
+  const Qso a = qso("DL1ABC", mar5);
+  const Qso b = qso("JA1ZZZ", mar5);
+  const Qso odd = qso("K1|X", mar5);
+  const CardList cards{card(b), card(a), card(odd), card(a), card(b)};
+  const KeySet wanted{qso_match_key(a), qso_match_key(odd), "NOBODY|202403051407|20m|SSB"};
+  const KeyMap found = first_card_positions(cards, &wanted);
+  EXPECT_EQ(found, (KeyMap{{qso_match_key(a), 1}, {qso_match_key(odd), 2}}));
+  for (const auto& [key, position] : found) EXPECT_EQ(find_card_by_key(cards, key), position);
+  EXPECT_EQ(first_card_positions(cards).at(qso_match_key(b)), 0U);
 }
 
 TEST(UploadWarnings, TiedToTheirContact) {
@@ -170,10 +189,17 @@ TEST_F(CardJobs, UploadSummaries) {
     start(std::move(s));
     client = std::make_unique<ScriptedClient>(*clocks);
     client->uploads.push_back(row.answer);
+    // While the batch is sent its contacts have left the queue, and still wait.
+    client->during_call = [&] {
+      Locked st = lock();
+      EXPECT_EQ(st->uploads_in_flight.size(), 50U);
+      EXPECT_TRUE(waiting_uploads(*st).has_key(qso_match_key(q2)));
+    };
     const auto slept = clocks->slept();
     ASSERT_TRUE(run_next_job());
     EXPECT_EQ(clocks->slept() - slept, row.paused);
     Locked st = lock();
+    EXPECT_TRUE(st->uploads_in_flight.empty());  // whatever the outcome
     EXPECT_EQ(st->status_line->text, row.line);
     EXPECT_EQ(st->status_line->kind, row.kind);
     EXPECT_EQ(st->login_failed, row.login_failed);
@@ -183,6 +209,39 @@ TEST_F(CardJobs, UploadSummaries) {
     const auto& log = st->account_data->log;
     EXPECT_EQ(std::any_of(log.begin(), log.end(), [&](const LogEntry& e) { return e.qso == q1; }), row.first_sent);
   }
+}
+
+// The accepted contacts join a large log through a merge worked out off the lock: the locked
+// step swaps the merged log in with its tables and the cards compared with it, walking no
+// entry of the log, and the window's next frame builds none of them either.
+TEST_F(CardJobs, UploadMergesIntoTheLogOutsideTheLock) {
+  const Qso sent = qso("DL1ABC", mar5);
+  CoreState s = base_state();
+  {
+    AccountData& d = s.account_data.edit();
+    for (unsigned i = 0; i < 3000; ++i) {
+      d.log.push_back(LogEntry{qso("K" + std::to_string(i) + "AA", make_date_time(2024, 1, 1 + i / 1440, (i / 60) % 24, i % 60)),
+                               i % 2 == 0});
+    }
+    d.cards = {card(sent, Status::Unconfirmed), card(d.log[7].qso, Status::Confirmed)};
+  }
+  s.upload_queue = {PendingUpload{sent, qso_match_key(sent)}};
+  start(std::move(s));
+  work_meter::reset();
+  ASSERT_TRUE(run_next_job());
+  EXPECT_EQ(work_meter::walked_under_lock(), 0U);
+  Locked st = lock();
+  const AccountData& d = *st->account_data;
+  ASSERT_EQ(d.log.size(), 3001U);
+  EXPECT_EQ(d.log[3000].qso, sent);
+  EXPECT_TRUE(d.log[3000].in_outbox);
+  EXPECT_TRUE(d.cards[0].sent_at);
+  ASSERT_TRUE(st->log_tables);
+  EXPECT_EQ(st->log_tables_version, st->log_version);
+  EXPECT_EQ(st->log_tables->index.entries(), 3001U);
+  ASSERT_TRUE(st->log_tables->comparisons);
+  EXPECT_EQ(*st->log_tables->comparisons, compare_cards_with_log(d.cards, d.log, LogIndex(d.log)));
+  EXPECT_EQ(st->log_tables->comparisons->log_matches[0].kind, LogMatchKind::Exact);
 }
 
 TEST(ImageFileName, Table) {

@@ -224,6 +224,8 @@ TEST_F(ListJobs, OutboxReadMergesOutsideTheLock) {
     sent.push_back(qso("DL" + std::to_string(i) + "AA", make_date_time(2024, 1, 1 + i / 1440, (i / 60) % 24, i % 60)));
     if (i % 3 != 0) s.account_data.edit().log.push_back(LogEntry{sent.back(), false});
   }
+  // Cards that answer contacts of the outbox, one of them new to the log.
+  s.account_data.edit().cards = {card(sent[0], Status::Unconfirmed), card(sent[1], Status::Confirmed)};
   start(std::move(s));
   client->logs.push_back(adif_of(sent));
   lock()->outbox_requested = true;
@@ -234,11 +236,16 @@ TEST_F(ListJobs, OutboxReadMergesOutsideTheLock) {
   EXPECT_EQ(st->status_line->text, "Outbox letto: 3000 QSO, 1000 nuovi nel tuo log.");
   ASSERT_EQ(st->account_data->log.size(), 3000U);
   for (const LogEntry& e : st->account_data->log) EXPECT_TRUE(e.in_outbox);
-  // The merged log's tables came with it, for the window to take over.
+  // The merged log's tables came with it, for the window to take over, and so did the cards
+  // compared with it.
   ASSERT_TRUE(st->log_tables);
   EXPECT_EQ(st->log_tables_version, st->log_version);
   EXPECT_EQ(st->log_tables->index.entries(), 3000U);
   EXPECT_EQ(st->log_tables->order.entries(), 3000U);
+  ASSERT_TRUE(st->log_tables->comparisons);
+  const AccountData& d = *st->account_data;
+  EXPECT_EQ(*st->log_tables->comparisons, compare_cards_with_log(d.cards, d.log, LogIndex(d.log)));
+  EXPECT_EQ(st->log_tables->comparisons->answers[0], LogAnswer::Answered);  // the confirmed card's
 }
 
 // A log that moved between the snapshot and the swap (an upload, an import) is not replaced:

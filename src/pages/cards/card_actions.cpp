@@ -27,9 +27,9 @@ struct RowProbes {
 
   explicit RowProbes(const ToolbarRows& rows) : ticked(rows.ticked.size()), waiting(rows.uploads.size()) {
     for (const std::string& k : rows.ticked) ticked.insert(k);
-    for (const PendingUpload& u : rows.uploads) {
+    rows.uploads.for_each([&](const PendingUpload& u) {
       if (u.key) waiting.insert(*u.key);
-    }
+    });
   }
   bool is_ticked(const Card& c) { return !ticked.empty() && ticked.contains(c.qso, scratch); }
   bool is_waiting(const Card& c) { return !waiting.empty() && waiting.contains(c.qso, scratch); }
@@ -53,11 +53,11 @@ ActionButton confirm_button(std::string_view label, std::size_t candidates, std:
 
 }  // namespace
 
-KeySet waiting_upload_keys(const std::deque<PendingUpload>& queue) {
+KeySet waiting_upload_keys(const WaitingUploads& uploads) {
   KeySet keys;
-  for (const PendingUpload& u : queue) {
+  uploads.for_each([&](const PendingUpload& u) {
     if (u.key) keys.insert(*u.key);
-  }
+  });
   return keys;
 }
 
@@ -110,13 +110,15 @@ ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogM
   return n;
 }
 
-UploadQueueMark upload_queue_mark(const std::deque<PendingUpload>& queue) {
+UploadQueueMark upload_queue_mark(const WaitingUploads& uploads) {
+  const std::deque<PendingUpload>& queue = uploads.queued();
   UploadQueueMark mark;
   mark.size = queue.size();
   if (!queue.empty()) {
     mark.front = queue.front().key;
     mark.back = queue.back().key;
   }
+  mark.sending = uploads.sending_size();
   return mark;
 }
 
@@ -125,14 +127,14 @@ const ToolbarCounts& refresh_toolbar_counts(ToolbarMemo& memo, std::uint64_t row
                                             const PositionSet& queued,
                                             const std::vector<CardFacts>& facts) {
   // The mark is compared piece by piece, so a steady frame copies no key.
-  const std::deque<PendingUpload>& q = rows.uploads;
-  const bool same_uploads = memo.uploads.size == q.size() &&
+  const std::deque<PendingUpload>& q = rows.uploads.queued();
+  const bool same_uploads = memo.uploads.size == q.size() && memo.uploads.sending == rows.uploads.sending_size() &&
                             (q.empty() || (memo.uploads.front == q.front().key && memo.uploads.back == q.back().key));
   if (memo.rows_generation == rows_generation && memo.ticked == rows.ticked.size() && same_uploads) return memo.counts;
   memo.counts = count_toolbar_rows(rows, log_matches, queued, facts);
   memo.rows_generation = rows_generation;
   memo.ticked = rows.ticked.size();
-  memo.uploads = upload_queue_mark(q);
+  memo.uploads = upload_queue_mark(rows.uploads);
   return memo.counts;
 }
 
@@ -237,14 +239,14 @@ void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool
   note_cards_changed(*state, changed);
 }
 
-std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue) {
-  KeySet seen = waiting_upload_keys(queue);
+std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const WaitingUploads& uploads) {
+  KeySet seen = waiting_upload_keys(uploads);
   std::erase_if(items, [&](const UploadItem& item) { return item.key && !seen.insert(*item.key).second; });
   return items;
 }
 
 void open_confirm_items(App& app, const CoreState& state, std::vector<UploadItem> items) {
-  items = not_yet_queued(std::move(items), state.upload_queue);
+  items = not_yet_queued(std::move(items), waiting_uploads(state));
   if (items.empty()) return;
   app.confirm_items = std::move(items);
   app.confirm_checked = false;

@@ -39,16 +39,17 @@ struct ActionButton {
 inline constexpr std::string_view no_credentials_text = "Prima inserisci account e password in Impostazioni";
 inline constexpr std::string_view already_waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
 
-// The match keys of the cards whose confirming contact waits in the upload queue: a click
-// would queue nothing for them, so the confirm buttons leave them out.
-KeySet waiting_upload_keys(const std::deque<PendingUpload>& queue);
+// The match keys of the cards whose confirming contact waits for its upload (in the queue, or
+// in the batch being sent): a click would queue nothing for them, so the confirm buttons leave
+// them out.
+KeySet waiting_upload_keys(const WaitingUploads& uploads);
 
 // The rows a toolbar works on, all positions in the account's cards.
 struct ToolbarRows {
   const std::vector<std::size_t>& visible;  // the table's rows, in their order
   const KeySet& ticked;                     // the match keys of the ticked rows
   const CardList& cards;
-  const std::deque<PendingUpload>& uploads;  // the upload queue: its contacts wait already
+  WaitingUploads uploads;  // contacts queued or being sent: they wait already
 };
 // The visible rows whose card is ticked, in visible order.
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows);
@@ -76,15 +77,17 @@ struct ToolbarCounts {
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
                                  const PositionSet& queued, const std::vector<CardFacts>& facts = {});
 
-// Where the upload queue stood when the counts were made: its length and the keys at its two
-// ends. Contacts join at its back (only through the window) and leave from its front (the
-// worker), so between two frames any change of the queue changes one of these.
+// Where the waiting uploads stood when the counts were made: the queue's length and the keys at
+// its two ends, and the size of the batch being sent. Contacts join the queue at its back (only
+// through the window) and leave from its front (the worker) into the batch, which empties when
+// its outcome is stored; so between two frames any change of them changes one of these.
 struct UploadQueueMark {
   std::size_t size = SIZE_MAX;
   std::optional<std::string> front, back;
+  std::size_t sending = SIZE_MAX;
   friend bool operator==(const UploadQueueMark&, const UploadQueueMark&) = default;
 };
-UploadQueueMark upload_queue_mark(const std::deque<PendingUpload>& queue);
+UploadQueueMark upload_queue_mark(const WaitingUploads& uploads);
 
 // The toolbar counts kept between frames, with what they were counted for.
 struct ToolbarMemo {
@@ -151,9 +154,9 @@ DetailActionsPlan detail_actions_plan(const Card& card, bool queued, bool fetchi
 // marked changed even when no flag changed. Rows past the cards are passed over.
 void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool ignored);
 
-// `items` without those that confirm a card whose contact is already in the upload queue, or
-// earlier in the list: a contact is never queued twice.
-std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const std::deque<PendingUpload>& queue);
+// `items` without those that confirm a card whose contact already waits for its upload, or
+// comes earlier in the list: a contact is never queued twice.
+std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const WaitingUploads& uploads);
 
 // The confirm dialog over the to-confirm cards among `rows` not yet queued for upload: opens it
 // (replacing any open list, unticked) when there is at least one; otherwise nothing changes.

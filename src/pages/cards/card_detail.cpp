@@ -201,8 +201,7 @@ void open_large_view(App& app, const CoreState& state, std::size_t position) {
 // The action row: each button only where it applies.
 void draw_card_actions(App& app, Locked& state, const DetailInputs& in, Opener& opener) {
   const bool fetching = state->current_card_key == in.key;
-  const bool upload_waiting = std::any_of(state->upload_queue.begin(), state->upload_queue.end(),
-                                          [&](const PendingUpload& u) { return u.key == in.key; });
+  const bool upload_waiting = waiting_uploads(*state).has_key(in.key);
   const DetailActionsPlan plan = detail_actions_plan(in.card, in.queued, fetching, in.image_shown,
                                                      has_credentials(*state), upload_waiting);
   WrapRow row;

@@ -46,7 +46,7 @@ bool export_clicked() {
 
 void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_matches) {
   const AccountData& data = *state->account_data;
-  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
+  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, waiting_uploads(*state)};
   const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows,
                                                        app.page_cache.log_matches, app.page_cache.queued_cards,
                                                        app.page_cache.facts);
@@ -73,7 +73,7 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
     const CardList& cards = state->account_data->cards;
     app.pending_file_action =
         ExportAdif{"swl.adi", write_adif_for_swl_page(cards, working_rows({app.rows, app.chosen_rows, cards,
-                                                                           state->upload_queue}))};
+                                                                           waiting_uploads(*state)}))};
   }
   ImGui::EndGroup();
   toolbar_search(app);
@@ -82,7 +82,7 @@ void draw_swl_toolbar(App& app, Locked& state, const std::vector<SwlMatch>& swl_
 void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& log_matches, bool to_confirm_page) {
   const AccountData& data = *state->account_data;
   const bool credentials = has_credentials(*state);
-  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, state->upload_queue};
+  const ToolbarRows rows{app.rows, app.chosen_rows, data.cards, waiting_uploads(*state)};
   const ToolbarCounts& counts = refresh_toolbar_counts(app.toolbar_memo, app.rows_generation, rows, log_matches,
                                                        app.page_cache.queued_cards, app.page_cache.facts);
   const InboxToolbarPlan plan =
@@ -106,7 +106,7 @@ void draw_inbox_toolbar(App& app, Locked& state, const std::vector<LogMatch>& lo
   if (export_clicked()) {
     const CardList& cards = state->account_data->cards;
     app.pending_file_action = ExportAdif{
-        "eqsl.adi", write_adif_for_card_page(cards, working_rows({app.rows, app.chosen_rows, cards, state->upload_queue}))};
+        "eqsl.adi", write_adif_for_card_page(cards, working_rows({app.rows, app.chosen_rows, cards, waiting_uploads(*state)}))};
   }
   ImGui::EndGroup();
   toolbar_search(app);

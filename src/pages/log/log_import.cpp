@@ -132,7 +132,12 @@ void LogImporter::finish(SharedState& shared) noexcept {
   } catch (const std::bad_alloc&) {
     // Not even the message fits: the import is dropped.
   }
-}  // the old log and the outcome are freed here, after the lock is let go
+  // After the lock is let go, and not on this thread: a replaced log of 200,000 entries and as
+  // many contacts take longer to free than a frame lasts.
+  if (release_) {
+    release_->release(std::pair{std::move(old_log), std::move(*outcome)});
+  }
+}
 
 void LogImporter::abandon() noexcept {
   if (task_) task_->abandoned.store(true, std::memory_order_relaxed);

@@ -19,6 +19,7 @@
 
 #include "core/shared_state.hpp"
 #include "jobs/log_merge.hpp"
+#include "model/parallel.hpp"
 
 namespace quiravel {
 
@@ -85,7 +86,8 @@ class LogImporter {
 
   // Once the reading thread is done: takes the lock of `shared`, merges the contacts into the
   // log, or reports why not, and forgets the import. Nothing while the thread works. Called
-  // without the lock; never throws.
+  // without the lock; never throws. The replaced log and the import's contacts are freed on a
+  // thread of their own afterwards, not on the caller's.
   void finish(SharedState& shared) noexcept;
 
   // The window closes: the thread is told to stop at its next step and left to end on its
@@ -97,6 +99,8 @@ class LogImporter {
   std::size_t limit_bytes_;
   std::shared_ptr<LogImportTask> task_;
   LogImportTarget target_;
+  // Frees what an applied import leaves behind; waits for it when the importer goes.
+  std::unique_ptr<ReleaseThread> release_ = std::make_unique<ReleaseThread>();
 };
 
 }  // namespace quiravel

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "app_harness.hpp"
 #include "build_config.hpp"
 #include "demo/demo.hpp"
+#include "jobs/chooser.hpp"
+#include "jobs/executor.hpp"
 #include "pages/cards/card_detail_rules.hpp"
 #include "platform/files.hpp"
 #include "test_files/temp_dir.hpp"
@@ -115,17 +119,24 @@ void queue_uploads(AppHarness& h, const std::vector<std::size_t>& cards) {
   h.driver.step();
 }
 
+const std::string waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
+
+// The visible rows that match the log exactly: what "Conferma le pronte" counts.
+std::vector<std::size_t> ready_rows(const AppHarness& h) {
+  std::vector<std::size_t> ready;
+  for (const std::size_t r : h.app.rows) {
+    if (h.app.page_cache.log_matches[r].kind == LogMatchKind::Exact) ready.push_back(r);
+  }
+  return ready;
+}
+
 // A confirm button whose contacts already wait for their upload leaves them out of its count,
 // and once nothing is left it is grey and says why; the same for the detail's button.
 TEST(CardActionFrames, ConfirmButtonsLeaveOutContactsAlreadyWaiting) {
   AppHarness h;
   open_sample(h);
-  std::vector<std::size_t> ready;
-  for (const std::size_t r : h.app.rows) {
-    if (h.app.page_cache.log_matches[r].kind == LogMatchKind::Exact) ready.push_back(r);
-  }
+  const std::vector<std::size_t> ready = ready_rows(h);
   ASSERT_EQ(ready.size(), 5U);
-  const std::string waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
 
   queue_uploads(h, {ready.begin(), ready.end() - 1});
   const WidgetRecord one = h.driver.widget("Conferma le pronte (1)…");
@@ -161,6 +172,71 @@ TEST(CardActionFrames, ConfirmButtonsLeaveOutContactsAlreadyWaiting) {
   EXPECT_EQ(h.driver.widget("Conferma 0…").hover_text, waiting_text);
 }
 
+// A client for the sample data's jobs, which send nothing.
+class NoClient final : public EqslClient {
+ public:
+  expected<CardImage, ClientError> fetch_card_image(const Credentials&, const Qso&, std::string_view) override {
+    return unexpected(ClientError{ClientErrorKind::Unexpected, {}});
+  }
+  expected<std::string, ClientError> download_log(std::string_view, const Credentials&, const FieldList&) override {
+    return unexpected(ClientError{ClientErrorKind::Unexpected, {}});
+  }
+  expected<UploadReport, ClientError> upload_adif(const Credentials&, std::string_view) override {
+    return unexpected(ClientError{ClientErrorKind::Unexpected, {}});
+  }
+  expected<std::string, ClientError> download_country_file(std::string_view) override {
+    return unexpected(ClientError{ClientErrorKind::Unexpected, {}});
+  }
+};
+
+// While the worker sends a batch, its contacts have left the upload queue but are not marked
+// sent yet: they still wait, for the confirm buttons and for a send from a dialog opened
+// earlier, until the upload's outcome is stored.
+TEST(CardActionFrames, ContactsBeingSentStillWaitUntilTheirOutcomeIsStored) {
+  AppHarness h;
+  open_sample(h);
+  const std::vector<std::size_t> ready = ready_rows(h);
+  ASSERT_EQ(ready.size(), 5U);
+  select(h, ready[0]);
+  ASSERT_TRUE(h.driver.click("Conferma…"));
+  h.driver.step();
+  ASSERT_TRUE(h.app.confirm_items);
+  const std::vector<UploadItem> dialog_items = *h.app.confirm_items;  // a dialog still open elsewhere
+  h.app.confirm_items.reset();
+  queue_uploads(h, {ready[0], ready[1]});
+
+  // The worker takes the batch from the queue and starts sending it.
+  JobOrigin origin;
+  const Job job = h.with_state([&](Locked& state) {
+    std::optional<Job> next = choose_next_job(state, h.clocks->utc_now(), 12);
+    origin = job_origin(*state);
+    EXPECT_TRUE(state->upload_queue.empty());
+    return next.value_or(Job{FetchCountryFile{}});
+  });
+  ASSERT_TRUE(std::holds_alternative<UploadBatch>(job));
+  h.driver.step(2);
+  EXPECT_TRUE(h.driver.widget("Conferma le pronte (3)…").enabled);
+  const WidgetRecord detail = h.driver.widget("Conferma…");
+  EXPECT_FALSE(detail.enabled);
+  EXPECT_EQ(detail.hover_text, waiting_text);
+  h.app.confirm_items = dialog_items;
+  h.driver.step(2);
+  ASSERT_TRUE(h.driver.click("Conferma su eQSL"));
+  EXPECT_TRUE(h.with_state([](Locked& state) { return state->upload_queue.empty(); }));
+
+  // Its outcome stored, the contacts are sent and wait no more.
+  NoClient client;
+  run_job(WorkerEnv{}, *h.core, client, job, origin);
+  h.driver.step(2);
+  h.with_state([&](Locked& state) {
+    EXPECT_TRUE(state->uploads_in_flight.empty());
+    EXPECT_TRUE(state->account_data->cards[ready[0]].sent_at);
+    EXPECT_TRUE(state->account_data->cards[ready[1]].sent_at);
+    return 0;
+  });
+  EXPECT_TRUE(h.driver.widget("Conferma le pronte (3)…").enabled);
+}
+
 // The listeners' reports page: the same rule over its to-confirm rows.
 TEST(CardActionFrames, SwlConfirmButtonLeavesOutReportsAlreadyWaiting) {
   AppHarness h;
@@ -176,7 +252,7 @@ TEST(CardActionFrames, SwlConfirmButtonLeavesOutReportsAlreadyWaiting) {
   queue_uploads(h, {reports.begin() + 1, reports.end()});
   const WidgetRecord none = h.driver.widget("Conferma questi (0)…");
   EXPECT_FALSE(none.enabled);
-  EXPECT_EQ(none.hover_text, "Già in coda: parte con il prossimo invio a eQSL");
+  EXPECT_EQ(none.hover_text, waiting_text);
 }
 
 TEST(CardActionFrames, IgnoreAndTakeBackFromTheDetailAndTheToolbar) {
