@@ -8,6 +8,7 @@
 #include "i18n/tr.hpp"
 #include "model/groups.hpp"
 #include "model/key_probe.hpp"
+#include "model/parallel.hpp"
 #include "model/paths.hpp"
 #include "pages/cards/detail_image.hpp"
 #include "platform/files.hpp"
@@ -77,35 +78,55 @@ std::vector<std::size_t> working_rows(const ToolbarRows& rows) {
 
 ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches,
                                  const PositionSet& queued, const std::vector<CardFacts>& facts) {
-  ToolbarCounts n;
-  RowProbes probes(rows);
   const bool any_ticked = !rows.ticked.empty();
-  const bool any_waiting = !probes.waiting.empty();
   const bool have_facts = facts.size() == rows.cards.size();
-  for (const std::size_t r : rows.visible) {
-    if (r >= rows.cards.size()) continue;
-    // The card itself is read only to match its key against the ticks or the uploads.
-    const CardFacts f = have_facts ? facts[r] : card_facts(rows.cards[r]);
-    const bool ticked = any_ticked && probes.is_ticked(rows.cards[r]);
-    const bool ready = r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact;
-    const bool to_confirm = f.to_confirm();
-    const bool waiting = any_waiting && (ticked || ready || to_confirm) && probes.is_waiting(rows.cards[r]);
-    if (ticked) {
-      ++n.ticked;
-      n.ticked_waiting += waiting ? 1U : 0U;
-      n.ticked_to_fetch += !f.image && !queued.contains(r) ? 1U : 0U;
-      n.ticked_any_not_ignored = n.ticked_any_not_ignored || !f.ignored;
+  // The rows are in the table's order, so each one reads its card's facts and match from
+  // somewhere else in memory: tens of thousands of rows are counted on a few threads, which
+  // keep more of those reads in flight, each with probes of its own.
+  std::vector<ToolbarCounts> parts(range_count(rows.visible.size(), cards_per_thread));
+  for_each_range(rows.visible.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    ToolbarCounts& n = parts[part];
+    RowProbes probes(rows);
+    const bool any_waiting = !probes.waiting.empty();
+    for (std::size_t i = first; i < last; ++i) {
+      const std::size_t r = rows.visible[i];
+      if (r >= rows.cards.size()) continue;
+      // The card itself is read only to match its key against the ticks or the uploads.
+      const CardFacts f = have_facts ? facts[r] : card_facts(rows.cards[r]);
+      const bool ticked = any_ticked && probes.is_ticked(rows.cards[r]);
+      const bool ready = r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact;
+      const bool to_confirm = f.to_confirm();
+      const bool waiting = any_waiting && (ticked || ready || to_confirm) && probes.is_waiting(rows.cards[r]);
+      if (ticked) {
+        ++n.ticked;
+        n.ticked_waiting += waiting ? 1U : 0U;
+        n.ticked_to_fetch += !f.image && !queued.contains(r) ? 1U : 0U;
+        n.ticked_any_not_ignored = n.ticked_any_not_ignored || !f.ignored;
+      }
+      if (ready) {
+        ++n.ready;
+        n.ready_waiting += waiting ? 1U : 0U;
+      }
+      if (ticked || !any_ticked) {
+        ++n.working;
+        n.working_to_confirm += to_confirm ? 1U : 0U;
+        n.working_to_confirm_waiting += to_confirm && waiting ? 1U : 0U;
+        n.working_any_not_ignored = n.working_any_not_ignored || !f.ignored;
+      }
     }
-    if (ready) {
-      ++n.ready;
-      n.ready_waiting += waiting ? 1U : 0U;
-    }
-    if (ticked || !any_ticked) {
-      ++n.working;
-      n.working_to_confirm += to_confirm ? 1U : 0U;
-      n.working_to_confirm_waiting += to_confirm && waiting ? 1U : 0U;
-      n.working_any_not_ignored = n.working_any_not_ignored || !f.ignored;
-    }
+  });
+  ToolbarCounts n;
+  for (const ToolbarCounts& p : parts) {
+    n.ticked += p.ticked;
+    n.ticked_waiting += p.ticked_waiting;
+    n.ticked_to_fetch += p.ticked_to_fetch;
+    n.ticked_any_not_ignored = n.ticked_any_not_ignored || p.ticked_any_not_ignored;
+    n.ready += p.ready;
+    n.ready_waiting += p.ready_waiting;
+    n.working += p.working;
+    n.working_to_confirm += p.working_to_confirm;
+    n.working_to_confirm_waiting += p.working_to_confirm_waiting;
+    n.working_any_not_ignored = n.working_any_not_ignored || p.working_any_not_ignored;
   }
   return n;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/parallel.hpp"
 #include "model/paths.hpp"
 #include "pages/cards/card_actions.hpp"
 #include "pages/cards/detail_image.hpp"
@@ -185,6 +186,44 @@ TEST(ToolbarCounts, KeptUntilTheirInputsChange) {
   ticked = f.keys({1});
   EXPECT_EQ(counts(3).ticked, 1U);
   EXPECT_EQ(counts(3).ticked_waiting, 1U);
+}
+
+// Tens of thousands of rows are counted on several threads: the counts are those of one
+// thread, whatever the ticks, the waiting contacts and the rows' order.
+TEST(ToolbarCounts, ManyRowsCountedOnThreadsAsOnOne) {
+  AccountData data;
+  std::vector<LogMatch> matches;
+  for (unsigned i = 0; i < 40000; ++i) {
+    Card c = card(i % 60, i % 7 == 3, i % 5 == 1);
+    c.qso.call += std::to_string(i);
+    if (i % 11 == 4) c.confirm = Status::Confirmed;
+    data.cards.push_back(std::move(c));
+    matches.push_back(i % 3 == 0 ? LogMatch{LogMatchKind::Exact} : LogMatch{});
+  }
+  std::vector<std::size_t> visible;
+  for (std::size_t i = 0; i < data.cards.size(); ++i) visible.push_back((i * 7919) % data.cards.size());
+  KeySet some;
+  std::deque<PendingUpload> waiting;
+  PositionSet queued;
+  for (std::size_t i = 0; i < data.cards.size(); i += 13) some.insert(qso_match_key(data.cards[i].qso));
+  for (std::size_t i = 0; i < data.cards.size(); i += 17) {
+    waiting.push_back(PendingUpload{data.cards[i].qso, qso_match_key(data.cards[i].qso)});
+    queued.insert(i);
+  }
+  const KeySet none;
+  const std::size_t threads = max_loop_threads.load();
+  for (const KeySet* ticked : std::initializer_list<const KeySet*>{&none, &some}) {
+    const ToolbarRows rows{visible, *ticked, data.cards, waiting};
+    max_loop_threads = 1;
+    const ToolbarCounts one = count_toolbar_rows(rows, matches, queued);
+    max_loop_threads = 4;
+    const ToolbarCounts several = count_toolbar_rows(rows, matches, queued);
+    max_loop_threads = threads;
+    EXPECT_EQ(several, one);
+    EXPECT_EQ(one.working, ticked->empty() ? data.cards.size() : ticked->size());
+    EXPECT_EQ(one.ready, (data.cards.size() + 2) / 3);
+    EXPECT_GT(one.ready_waiting, 0U);
+  }
 }
 
 TEST(DetailActions, ByCardState) {
