@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   bench::report_row_changes(large, changes, [&] {
     Locked st = large_core->lock();
     refresh_card_rows(large, *st, CardPage::Inbox);
-  }, 30.0);
+  }, 16.0);
 
   large.search.clear();
   large.group_chips[1] = 0;

@@ -234,6 +234,28 @@ bool order_before(const RowOrderKey& a, const RowOrderKey& b, OrderBy by, bool d
   return a.when > b.when;  // the newer contact first, whatever the direction
 }
 
+namespace {
+
+// A stable sort of tens of thousands of keys on a few threads: each part is sorted on its own,
+// then the parts are merged in their order, which keeps equal keys in their first order. A sort
+// by a text reads the texts from the entries, all over memory; several cores keep more of
+// those reads in flight.
+template <class Before>
+void stable_sort_in_parts(std::vector<RowOrderKey>& keys, const Before& before) {
+  std::vector<std::size_t> ends(range_count(keys.size(), cards_per_thread), 0);
+  for_each_range(keys.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.begin() + static_cast<std::ptrdiff_t>(last),
+                     before);
+    ends[part] = last;
+  });
+  for (std::size_t part = 1; part < ends.size(); ++part) {
+    std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(ends[part - 1]),
+                       keys.begin() + static_cast<std::ptrdiff_t>(ends[part]), before);
+  }
+}
+
+}  // namespace
+
 void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descending) {
   const auto before = [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); };
   bool in_order = true;
@@ -244,7 +266,7 @@ void stable_sort_rows(std::vector<RowOrderKey>& keys, OrderBy by, bool descendin
   }
   if (in_order) return;
   if (!against_order) {
-    std::stable_sort(keys.begin(), keys.end(), before);
+    stable_sort_in_parts(keys, before);
     return;
   }
   // Turned round, the rows are in order; equal rows must keep their first order, so each run

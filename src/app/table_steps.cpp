@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/parallel.hpp"
+
 namespace quiravel {
 namespace {
 
@@ -175,22 +177,27 @@ std::optional<GroupCounts> refresh_card_rows(App& app, const CoreState& state, C
                            cache.log_matches, cache.swl_matches};
   const std::vector<std::string> words = search_words(app.search);
   const SortState sort = app.sort_states[static_cast<std::size_t>(t)];
-  std::vector<RowOrderKey> keys;
   // The groups are told by the page cache's facts, so only the cards in the chip's group are
-  // read (for the search and their order).
+  // read (for the search and their order); tens of thousands of cards are read on a few threads.
   const bool have_facts = cache.facts.size() == data.cards.size();
   const std::uint64_t chip = app.group_chips[static_cast<std::size_t>(t)];
-  for (std::size_t i = 0; i < data.cards.size(); ++i) {
-    if (have_facts) {
-      if (chip >= card_group_count) break;
-      const unsigned bits = card_group_bits(page, cache.facts[i], log_match_at(cache.log_matches, i).kind,
-                                            swl_match_at(cache.swl_matches, i).kind);
-      if (((bits >> chip) & 1u) == 0 || !record_matches_search(data.cards[i].qso, words)) continue;
-    } else if (!card_row_visible(ctx, words, i)) {
-      continue;
+  std::vector<std::vector<RowOrderKey>> parts(range_count(data.cards.size(), cards_per_thread));
+  for_each_range(data.cards.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<RowOrderKey>& mine = parts[part];
+    for (std::size_t i = first; i < last; ++i) {
+      if (have_facts) {
+        if (chip >= card_group_count) return;
+        const unsigned bits = card_group_bits(page, cache.facts[i], log_match_at(cache.log_matches, i).kind,
+                                              swl_match_at(cache.swl_matches, i).kind);
+        if (((bits >> chip) & 1u) == 0 || !record_matches_search(data.cards[i].qso, words)) continue;
+      } else if (!card_row_visible(ctx, words, i)) {
+        continue;
+      }
+      mine.push_back(card_order_key(ctx, sort.column, i));
     }
-    keys.push_back(card_order_key(ctx, sort.column, i));
-  }
+  });
+  std::vector<RowOrderKey> keys = std::move(parts.front());
+  for (std::size_t part = 1; part < parts.size(); ++part) keys.insert(keys.end(), parts[part].begin(), parts[part].end());
   std::vector<std::size_t> rows = sorted_rows(std::move(keys), card_order_by(page, sort.column), sort.descending);
   store_rows(
       app, std::move(key), std::move(rows),

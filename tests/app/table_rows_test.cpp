@@ -9,6 +9,7 @@
 
 #include "app/table_rows.hpp"
 #include "i18n/tr.hpp"
+#include "model/parallel.hpp"
 #include "test_records/qso.hpp"
 
 namespace quiravel {
@@ -246,6 +247,35 @@ TEST(StableSortRows, SameAsAStableSortInEveryStartingOrder) {
       ASSERT_EQ(have, want) << "round " << round;
     }
   }
+}
+
+// Enough rows to be sorted in parts on several threads: the parts merged give what one stable
+// sort gives, ties (same text, same time) in their first order.
+TEST(StableSortRows, SortedInPartsAsInOne) {
+  std::mt19937 rng(5);
+  const std::vector<std::string> calls{"DL1ABC", "JA1ZZZ", "K1AB", "UR5LTR", "", "DL1AB"};
+  std::vector<RowOrderKey> keys(40'000);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i].position = i;
+    keys[i].text = calls[rng() % calls.size()];
+    keys[i].rank = static_cast<std::int64_t>(rng() % 4);
+    keys[i].when = make_date_time(2024, 1, 1 + static_cast<unsigned>(rng() % 5));
+  }
+  const std::size_t threads = max_loop_threads.load();
+  max_loop_threads = 4;
+  for (const OrderBy by : {OrderBy::Text, OrderBy::Rank}) {
+    for (const bool descending : {false, true}) {
+      std::vector<RowOrderKey> want = keys;
+      std::stable_sort(want.begin(), want.end(),
+                       [&](const RowOrderKey& a, const RowOrderKey& b) { return order_before(a, b, by, descending); });
+      std::vector<RowOrderKey> got = keys;
+      stable_sort_rows(got, by, descending);
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end(),
+                             [](const RowOrderKey& a, const RowOrderKey& b) { return a.position == b.position; }))
+          << "descending " << descending;
+    }
+  }
+  max_loop_threads = threads;
 }
 
 // The log's rows sorted through the ranks made once per log come out exactly as a stable sort
