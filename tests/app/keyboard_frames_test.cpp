@@ -85,7 +85,9 @@ TEST(KeyboardOnly, ArrowsSpaceAndEnterPressNothingOnAnyPage) {
     h.driver.step();
     EXPECT_EQ(h.effects(), before) << p.word;
     EXPECT_EQ(h.focused(), "") << p.word;
-    if (p.selection_moves) EXPECT_NE(h.app.selected, selected) << p.word;
+    if (p.selection_moves) {
+      EXPECT_NE(h.app.selected, selected) << p.word;
+    }
   }
 }
 

@@ -372,7 +372,7 @@ TEST(PageCacheUpdates, EqualARebuildAfterRandomEdits) {
       refresh_page_cache(app.page_cache, state);
       single_card_updates += app.page_cache.generation == generation && app.page_cache.version_seen != seen ? 1 : 0;
       // A new log whose tables and comparisons came with it: nothing of the log walked here.
-      prepared_rebuilds += new_log && work_meter::walked_under_lock() == 0 && !state->account_data->log.empty() ? 1 : 0;
+      prepared_rebuilds += new_log && work_meter::walked_under_lock() == 0 && !state->account_data->log.empty() ? 1U : 0U;
       const std::string when = "step " + std::to_string(step) + " (" + what + "), page " +
                                std::to_string(static_cast<int>(t.page));
       expect_same_cache(app.page_cache, want, when);

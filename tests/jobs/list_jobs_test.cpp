@@ -243,8 +243,8 @@ TEST_F(ListJobs, OutboxReadMergesOutsideTheLock) {
   EXPECT_EQ(st->log_tables->index.entries(), 3000U);
   EXPECT_EQ(st->log_tables->order.entries(), 3000U);
   ASSERT_TRUE(st->log_tables->comparisons);
-  const AccountData& d = *st->account_data;
-  EXPECT_EQ(*st->log_tables->comparisons, compare_cards_with_log(d.cards, d.log, LogIndex(d.log)));
+  const AccountData& data = *st->account_data;
+  EXPECT_EQ(*st->log_tables->comparisons, compare_cards_with_log(data.cards, data.log, LogIndex(data.log)));
   EXPECT_EQ(st->log_tables->comparisons->answers[0], LogAnswer::Answered);  // the confirmed card's
 }
 
