@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "platform/folders.hpp"
+#include "platform/windows/known_folder.hpp"
 
 namespace quiravel {
-namespace {
+namespace win {
 
 std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   PWSTR raw = nullptr;
@@ -16,11 +17,11 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   return std::filesystem::path(raw);
 }
 
-}  // namespace
+}  // namespace win
 
-std::optional<std::filesystem::path> user_data_home() { return known_folder(FOLDERID_RoamingAppData); }
+std::optional<std::filesystem::path> user_data_home() { return win::known_folder(FOLDERID_RoamingAppData); }
 
-std::optional<std::filesystem::path> user_documents_folder() { return known_folder(FOLDERID_Documents); }
+std::optional<std::filesystem::path> user_documents_folder() { return win::known_folder(FOLDERID_Documents); }
 
 std::optional<std::filesystem::path> program_file() {
   std::wstring buffer(MAX_PATH, L'\0');

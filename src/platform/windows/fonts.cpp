@@ -6,27 +6,18 @@
 // Desktop host a program that is not terminal-server aware gets a Windows directory of its own
 // per user, which holds no fonts (and WINDIR is per user there too). Fonts a user installed
 // for themselves only live in their own folder, looked at after the system's.
-#include <shlobj.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "platform/fonts.hpp"
+#include "platform/windows/known_folder.hpp"
 
 namespace quiravel {
 namespace {
 
-std::optional<std::filesystem::path> known_folder_path(REFKNOWNFOLDERID id) {
-  PWSTR raw = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
-  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(raw, &CoTaskMemFree);
-  if (FAILED(hr) || raw == nullptr || *raw == L'\0') return std::nullopt;
-  return std::filesystem::path(raw);
-}
-
 std::filesystem::path system_fonts_folder() {
-  if (auto fonts = known_folder_path(FOLDERID_Fonts)) return *fonts;
+  if (auto fonts = win::known_folder(FOLDERID_Fonts)) return *fonts;
   // The shared Windows directory, also on a Remote Desktop host.
   std::wstring windir(MAX_PATH, L'\0');
   const UINT n = GetSystemWindowsDirectoryW(windir.data(), static_cast<UINT>(windir.size()));
@@ -38,7 +29,7 @@ std::filesystem::path system_fonts_folder() {
 // The system's folder first, then the user's own.
 std::vector<std::filesystem::path> fonts_folders() {
   std::vector<std::filesystem::path> folders{system_fonts_folder()};
-  if (auto local = known_folder_path(FOLDERID_LocalAppData)) {
+  if (auto local = win::known_folder(FOLDERID_LocalAppData)) {
     folders.push_back(*local / L"Microsoft" / L"Windows" / L"Fonts");
   }
   return folders;
