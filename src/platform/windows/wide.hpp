@@ -11,5 +11,7 @@ namespace quiravel::win {
 std::optional<std::wstring> widen(std::string_view utf8);
 // None when the text is not valid UTF-16 (a lone surrogate).
 std::optional<std::string> narrow(std::wstring_view utf16);
+// The same, but a lone surrogate becomes U+FFFD; empty when the text is too long for the API.
+std::string narrow_replacing(std::wstring_view utf16);
 
 }  // namespace quiravel::win
