@@ -39,9 +39,9 @@ CoreState open_active_account(CoreState st, const Services& services) {
 }
 
 CoreState load_core_state(const std::filesystem::path& data_dir, bool screenshot_mode, const Services& services) {
-  SharedState shared(open_active_account(load_core_files(data_dir, screenshot_mode, services), services), services);
+  SharedState shared(load_core_files(data_dir, screenshot_mode, services), services);
   Locked state = shared.lock();
-  report_unopened_account(state);
+  load_account_archive(state);
   return std::move(*state);
 }
 

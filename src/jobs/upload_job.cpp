@@ -178,7 +178,6 @@ void store_upload_report(Locked& state, const UploadBatch& job, const UploadRepo
     (void)merge_log_qsos(st.account_data.edit(), std::move(outcome.accepted), true);
     note_log_changed(st);
   }
-  st.archive_dirty = true;
   for (const std::string& w : report.warnings) push_activity(state, LogKind::Info, "eQSL: " + w);
 
   if (report.added == 0 && report.total == 0 && tied == 0 && sent > 0) {

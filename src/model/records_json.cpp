@@ -232,6 +232,20 @@ bool key_of(od::field& f, std::string_view& out) {
   return f.unescaped_key().get(out) == SUCCESS;
 }
 
+// Calls `each(item, depth)` for every item of `container` (an object's members as od::field, an
+// array's elements as od::value), `depth` being the container's own once it has an item. False
+// as soon as an item is bad, the nesting too deep or `each` false.
+template <class Item, class Container, class Each>
+bool each_item(Container container, int depth, Each&& each) {
+  bool counted = false;
+  for (auto entry : container) {
+    if (!std::exchange(counted, true) && !deeper(depth)) return false;
+    Item item;
+    if (std::move(entry).get(item) != SUCCESS || !each(item, depth)) return false;
+  }
+  return true;
+}
+
 // Walks through a value that no record field takes, checking it; `depth` is its container's.
 bool walk(od::value v, int depth) {
   od::json_type type;
@@ -239,26 +253,15 @@ bool walk(od::value v, int depth) {
   switch (type) {
     case od::json_type::object: {
       od::object obj;
-      if (v.get_object().get(obj) != SUCCESS) return false;
-      bool counted = false;
-      for (auto member : obj) {
-        if (!std::exchange(counted, true) && !deeper(depth)) return false;
-        od::field f;
-        std::string_view key;
-        if (std::move(member).get(f) != SUCCESS || !key_of(f, key) || !walk(f.value(), depth)) return false;
-      }
-      return true;
+      return v.get_object().get(obj) == SUCCESS && each_item<od::field>(obj, depth, [](od::field& f, int d) {
+               std::string_view key;
+               return key_of(f, key) && walk(f.value(), d);
+             });
     }
     case od::json_type::array: {
       od::array arr;
-      if (v.get_array().get(arr) != SUCCESS) return false;
-      bool counted = false;
-      for (auto item : arr) {
-        if (!std::exchange(counted, true) && !deeper(depth)) return false;
-        od::value element;
-        if (std::move(item).get(element) != SUCCESS || !walk(element, depth)) return false;
-      }
-      return true;
+      return v.get_array().get(arr) == SUCCESS &&
+             each_item<od::value>(arr, depth, [](od::value& element, int d) { return walk(element, d); });
     }
     case od::json_type::string: {
       std::string_view text;
@@ -357,36 +360,23 @@ bool read_list(od::value v, Container& out, int depth, bool (*read_item)(od::val
   od::array arr;
   if (v.get_array().get(arr) != SUCCESS) return false;
   out.clear();
-  bool counted = false;
-  for (auto item : arr) {
-    if (!std::exchange(counted, true) && !deeper(depth)) return false;
-    od::value element;
-    if (std::move(item).get(element) != SUCCESS) return false;
-    // Read in place: a failure fails the whole document, so a half-read element never stays.
-    if (!read_item(element, out.emplace_back(), depth)) return false;
-  }
-  return true;
+  // Read in place: a failure fails the whole document, so a half-read element never stays.
+  return each_item<od::value>(arr, depth,
+                              [&](od::value& element, int d) { return read_item(element, out.emplace_back(), d); });
 }
 
 bool read(od::value v, std::set<std::string>& out, int depth) {
   od::array arr;
   if (v.get_array().get(arr) != SUCCESS) return false;
   out.clear();
-  bool counted = false;
-  for (auto item : arr) {
-    if (!std::exchange(counted, true) && !deeper(depth)) return false;
-    od::value element;
+  return each_item<od::value>(arr, depth, [&](od::value& element, int) {
     std::string_view text;
-    if (std::move(item).get(element) != SUCCESS || !text_of(element, text)) return false;
+    if (!text_of(element, text)) return false;
     out.emplace(text);
-  }
-  return true;
+    return true;
+  });
 }
 
-// Reads the members of a record's object. `names` are the field names in declaration order;
-// `field(i, value, depth)` reads field i. A key met twice fails; a key that names no field is
-// walked through. Keys normally come in declaration order, so the next expected name is tried
-// first.
 // The field names of a record, each with the quote that ends it in the text, so a key is told
 // by one comparison of the bytes where it stands.
 template <std::size_t N>
@@ -412,11 +402,7 @@ bool read_record(od::object obj, int depth, const FieldNames<N>& fields, F&& fie
   static_assert(N <= 64);
   std::uint64_t seen = 0;
   std::size_t expect = 0;
-  bool counted = false;
-  for (auto member : obj) {
-    if (!std::exchange(counted, true) && !deeper(depth)) return false;
-    od::field f;
-    if (std::move(member).get(f) != SUCCESS) return false;
+  return each_item<od::field>(obj, depth, [&](od::field& f, int d) {
     std::size_t idx = N;
     if (expect < N && fields.at(f.key().raw(), expect)) {
       idx = expect;
@@ -430,17 +416,14 @@ bool read_record(od::object obj, int depth, const FieldNames<N>& fields, F&& fie
         }
       }
     }
-    if (idx == N) {  // not a field of this record
-      if (!walk(f.value(), depth)) return false;
-      continue;
-    }
+    if (idx == N) return walk(f.value(), d);  // not a field of this record
     const std::uint64_t bit = std::uint64_t{1} << idx;
     if (seen & bit) return false;
     seen |= bit;
-    if (!field(idx, f.value(), depth)) return false;
+    if (!field(idx, f.value(), d)) return false;
     expect = idx + 1;
-  }
-  return true;
+    return true;
+  });
 }
 
 template <std::size_t N, class F>
