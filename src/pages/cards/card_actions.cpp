@@ -57,14 +57,6 @@ ActionButton confirm_button(std::string_view label, std::size_t candidates, std:
 
 }  // namespace
 
-KeySet waiting_upload_keys(const WaitingUploads& uploads) {
-  KeySet keys;
-  uploads.for_each([&](const PendingUpload& u) {
-    if (u.key) keys.insert(*u.key);
-  });
-  return keys;
-}
-
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows) {
   std::vector<std::size_t> out;
   if (rows.ticked.empty()) return out;
@@ -270,7 +262,10 @@ void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool
 }
 
 std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const WaitingUploads& uploads) {
-  KeySet seen = waiting_upload_keys(uploads);
+  KeySet seen;
+  uploads.for_each([&](const PendingUpload& u) {
+    if (u.key) seen.insert(*u.key);
+  });
   std::erase_if(items, [&](const UploadItem& item) { return item.key && !seen.insert(*item.key).second; });
   return items;
 }
