@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/accounts.hpp"
 #include "core/activity.hpp"
 #include "i18n/tr.hpp"
 #include "pages/log/log_rules.hpp"
@@ -35,7 +34,7 @@ void import_log(const std::shared_ptr<SharedState>& shared, FileDialogs& dialogs
   {
     // The button waits for an account; an action left from before it went grey is refused here.
     Locked state = shared->lock();
-    if (!state->demo_mode && active_account(state->settings) == nullptr) {
+    if (import_needs_account(*state)) {
       push_log_and_status(state, LogKind::Error, tr(import_needs_account_text));
       return;
     }

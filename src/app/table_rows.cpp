@@ -1,11 +1,10 @@
 #include "app/table_rows.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
+#include <array>
 #include <chrono>
 #include <compare>
-#include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "model/prefetch.hpp"
 #include "model/text.hpp"
 #include "model/time.hpp"
-#include "model/work_meter.hpp"
 #include "pages/cards/card_labels.hpp"
 
 namespace quiravel {

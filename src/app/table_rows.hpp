@@ -3,7 +3,6 @@
 // chip and the search words keep, their order, and the keys that name them. The frame builds
 // a table's visible rows from these when its rows key changes; the pages never filter or sort.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -20,11 +20,10 @@ constexpr std::uint64_t sent_chip = 5;  // "Inviate" on "Da confermare"
 
 // The ticked keys and the keys of the contacts waiting for their upload, to be tested against
 // the cards' own fields. They refer to the App's and the queue's texts, which stay put while
-// they are used.
+// they are used. Only read once made: threads share them, each with a scratch buffer of its own.
 struct RowProbes {
   KeyProbe ticked;
   KeyProbe waiting;
-  std::string scratch;
 
   explicit RowProbes(const ToolbarRows& rows) : ticked(rows.ticked.size()), waiting(rows.uploads.size()) {
     for (const std::string& k : rows.ticked) ticked.insert(k);
@@ -32,8 +31,12 @@ struct RowProbes {
       if (u.key) waiting.insert(*u.key);
     });
   }
-  bool is_ticked(const Card& c) { return !ticked.empty() && ticked.contains(c.qso, scratch); }
-  bool is_waiting(const Card& c) { return !waiting.empty() && waiting.contains(c.qso, scratch); }
+  bool is_ticked(const Card& c, std::string& scratch) const {
+    return !ticked.empty() && ticked.contains(c.qso, scratch);
+  }
+  bool is_waiting(const Card& c, std::string& scratch) const {
+    return !waiting.empty() && waiting.contains(c.qso, scratch);
+  }
 };
 
 // A confirm button that would confirm `candidates` rows of which `waiting` already wait: it
@@ -54,20 +57,13 @@ ActionButton confirm_button(std::string_view label, std::size_t candidates, std:
 
 }  // namespace
 
-KeySet waiting_upload_keys(const WaitingUploads& uploads) {
-  KeySet keys;
-  uploads.for_each([&](const PendingUpload& u) {
-    if (u.key) keys.insert(*u.key);
-  });
-  return keys;
-}
-
 std::vector<std::size_t> ticked_visible_rows(const ToolbarRows& rows) {
   std::vector<std::size_t> out;
   if (rows.ticked.empty()) return out;
-  RowProbes probes(rows);
+  const RowProbes probes(rows);
+  std::string scratch;
   for (const std::size_t r : rows.visible) {
-    if (r < rows.cards.size() && probes.is_ticked(rows.cards[r])) out.push_back(r);
+    if (r < rows.cards.size() && probes.is_ticked(rows.cards[r], scratch)) out.push_back(r);
   }
   return out;
 }
@@ -82,21 +78,22 @@ ToolbarCounts count_toolbar_rows(const ToolbarRows& rows, const std::vector<LogM
   const bool have_facts = facts.size() == rows.cards.size();
   // The rows are in the table's order, so each one reads its card's facts and match from
   // somewhere else in memory: tens of thousands of rows are counted on a few threads, which
-  // keep more of those reads in flight, each with probes of its own.
+  // keep more of those reads in flight.
+  const RowProbes probes(rows);
+  const bool any_waiting = !probes.waiting.empty();
   std::vector<ToolbarCounts> parts(range_count(rows.visible.size(), cards_per_thread));
   for_each_range(rows.visible.size(), cards_per_thread, [&](std::size_t part, std::size_t first, std::size_t last) {
     ToolbarCounts& n = parts[part];
-    RowProbes probes(rows);
-    const bool any_waiting = !probes.waiting.empty();
+    std::string scratch;
     for (std::size_t i = first; i < last; ++i) {
       const std::size_t r = rows.visible[i];
       if (r >= rows.cards.size()) continue;
       // The card itself is read only to match its key against the ticks or the uploads.
       const CardFacts f = have_facts ? facts[r] : card_facts(rows.cards[r]);
-      const bool ticked = any_ticked && probes.is_ticked(rows.cards[r]);
+      const bool ticked = any_ticked && probes.is_ticked(rows.cards[r], scratch);
       const bool ready = r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact;
       const bool to_confirm = f.to_confirm();
-      const bool waiting = any_waiting && (ticked || ready || to_confirm) && probes.is_waiting(rows.cards[r]);
+      const bool waiting = any_waiting && (ticked || ready || to_confirm) && probes.is_waiting(rows.cards[r], scratch);
       if (ticked) {
         ++n.ticked;
         n.ticked_waiting += waiting ? 1U : 0U;
@@ -198,24 +195,28 @@ SwlToolbarPlan swl_toolbar_plan(const ToolbarCounts& counts, bool any_ticked, bo
 }
 
 std::vector<std::size_t> inbox_confirm_rows(const ToolbarRows& rows, const std::vector<LogMatch>& log_matches) {
-  RowProbes probes(rows);
+  const RowProbes probes(rows);
   const bool any_ticked = !rows.ticked.empty();
   std::vector<std::size_t> out;
+  std::string scratch;
   for (const std::size_t r : rows.visible) {
     if (r >= rows.cards.size()) continue;
     const Card& c = rows.cards[r];
-    const bool chosen = any_ticked ? probes.is_ticked(c)
+    const bool chosen = any_ticked ? probes.is_ticked(c, scratch)
                                    : r < log_matches.size() && log_matches[r].kind == LogMatchKind::Exact;
-    if (chosen && !probes.is_waiting(c)) out.push_back(r);
+    if (chosen && !probes.is_waiting(c, scratch)) out.push_back(r);
   }
   return out;
 }
 
 std::vector<std::size_t> swl_confirm_rows(const ToolbarRows& rows) {
-  RowProbes probes(rows);
+  const RowProbes probes(rows);
   std::vector<std::size_t> out;
+  std::string scratch;
   for (const std::size_t r : working_rows(rows)) {
-    if (r < rows.cards.size() && is_to_confirm(rows.cards[r]) && !probes.is_waiting(rows.cards[r])) out.push_back(r);
+    if (r < rows.cards.size() && is_to_confirm(rows.cards[r]) && !probes.is_waiting(rows.cards[r], scratch)) {
+      out.push_back(r);
+    }
   }
   return out;
 }
@@ -261,7 +262,10 @@ void set_cards_ignored(Locked& state, const std::vector<std::size_t>& rows, bool
 }
 
 std::vector<UploadItem> not_yet_queued(std::vector<UploadItem> items, const WaitingUploads& uploads) {
-  KeySet seen = waiting_upload_keys(uploads);
+  KeySet seen;
+  uploads.for_each([&](const PendingUpload& u) {
+    if (u.key) seen.insert(*u.key);
+  });
   std::erase_if(items, [&](const UploadItem& item) { return item.key && !seen.insert(*item.key).second; });
   return items;
 }

@@ -39,11 +39,6 @@ struct ActionButton {
 inline constexpr std::string_view no_credentials_text = "Prima inserisci account e password in Impostazioni";
 inline constexpr std::string_view already_waiting_text = "Già in coda: parte con il prossimo invio a eQSL";
 
-// The match keys of the cards whose confirming contact waits for its upload (in the queue, or
-// in the batch being sent): a click would queue nothing for them, so the confirm buttons leave
-// them out.
-KeySet waiting_upload_keys(const WaitingUploads& uploads);
-
 // The rows a toolbar works on, all positions in the account's cards.
 struct ToolbarRows {
   const std::vector<std::size_t>& visible;  // the table's rows, in their order

@@ -38,11 +38,15 @@ CardLabel log_answer_label(const Qso& qso, LogAnswer answer, Instant now) {
   return {std::move(text), palette::orange, palette::orange_fill};
 }
 
+bool import_needs_account(const CoreState& state) noexcept {
+  return !state.demo_mode && active_account(state.settings) == nullptr;
+}
+
 ButtonState import_button_state(const CoreState& state, bool importing) {
   ButtonState b;
   if (importing) {
     b.hover = tr("Aspetta la fine dell'importazione in corso");
-  } else if (!state.demo_mode && active_account(state.settings) == nullptr) {
+  } else if (import_needs_account(state)) {
     b.hover = tr(import_needs_account_text);
   } else {
     b.enabled = true;

@@ -45,6 +45,8 @@ struct ButtonState {
 // account is active) or the sample data are open. Without an account the contacts would be
 // shown and then lost at the first account saved, so the button waits for one and says why.
 ButtonState import_button_state(const CoreState& state, bool importing);
+// Whether an import has to wait for an account: none is active and the sample data are closed.
+bool import_needs_account(const CoreState& state) noexcept;
 
 // Why an import waits for an account (Italian; translated where shown).
 inline constexpr std::string_view import_needs_account_text =
