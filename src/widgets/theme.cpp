@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "i18n/translations.hpp"
@@ -313,9 +312,9 @@ FontTable& new_table(ImFontAtlas& atlas, FontFiles files, float scale) {
 
 float usable_scale(float scale) { return std::isfinite(scale) && scale >= 0.5f && scale <= 8.0f ? scale : 1.0f; }
 
-void add_code_points(std::set<char32_t>& points, std::string_view text) {
+void add_code_points(CodePoints& points, std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size()) points.insert(next_code_point(text, pos));
+  while (pos < text.size()) points.add(next_code_point(text, pos));  // the table stays inside the 16-bit plane
 }
 
 std::uint16_t be16(std::string_view b, std::size_t at) {
@@ -387,17 +386,15 @@ FontFiles read_program_font_files() {
 
 const std::vector<ImWchar>& program_glyph_ranges() {
   static const std::vector<ImWchar> ranges = [] {
-    std::set<char32_t> points;
-    for (char32_t c = 0x20; c <= 0xFF; ++c) points.insert(c);
+    CodePoints points;
+    for (char32_t c = 0x20; c <= 0xFF; ++c) points.add(c);
     for (const auto& row : TRANSLATIONS) {
       add_code_points(points, row.it);
       add_code_points(points, row.en);
       add_code_points(points, row.es);
     }
     add_code_points(points, "\u2026\u00B7\u00D7\uFFFD");
-    CodePoints set;
-    for (char32_t cp : points) set.add(cp);  // the table stays inside the 16-bit plane
-    return ranges_of(set);
+    return ranges_of(points);
   }();
   return ranges;
 }
