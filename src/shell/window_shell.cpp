@@ -337,12 +337,17 @@ class Shell {
     return usable_content_scale(x);
   }
 
-  // The smallest window, in points.
-  void limit_size() {
+  // Where the window's frames lay out now.
+  PointSpace window_point_space() const {
     int w = 0, h = 0, pw = 0, ph = 0;
     glfwGetWindowSize(window_, &w, &h);
     glfwGetFramebufferSize(window_, &pw, &ph);
-    const PointSpace space = point_space(w, h, pw, ph, scale_);
+    return point_space(w, h, pw, ph, scale_);
+  }
+
+  // The smallest window, in points.
+  void limit_size() {
+    const PointSpace space = window_point_space();
     const auto units = [](float points, float per_unit) { return static_cast<int>(points / per_unit + 0.5F); };
     glfwSetWindowSizeLimits(window_, units(description_.min_size.width, space.points_per_unit_x),
                             units(description_.min_size.height, space.points_per_unit_y), GLFW_DONT_CARE,
@@ -352,10 +357,7 @@ class Shell {
   // Frames lay out in points: the backend's display size and pointer, which it gives in screen
   // units, are turned into points, and the renderer draws each point at the scale's pixels.
   void to_points() {
-    int w = 0, h = 0, pw = 0, ph = 0;
-    glfwGetWindowSize(window_, &w, &h);
-    glfwGetFramebufferSize(window_, &pw, &ph);
-    const PointSpace space = point_space(w, h, pw, ph, scale_);
+    const PointSpace space = window_point_space();
     ImGuiIO& io = ImGui::GetIO();
     if (space.width <= 0) return;  // minimised: ImGui draws nothing anyway
     io.DisplaySize = {space.width, space.height};

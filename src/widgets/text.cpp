@@ -22,6 +22,16 @@ std::string_view drawable(std::string_view shown, std::string& cut) {
   return cut;
 }
 
+// `whole` as it is measured and drawn, kept in `kept` when it differs: cut when too long, and
+// when wrapped, a number bound to the word after it, so that a line never ends on a number
+// whose unit starts the next line.
+std::string_view laid_out(std::string_view whole, float wrap_width, std::string& kept) {
+  const std::string_view shown = drawable(whole, kept);
+  if (wrap_width <= 0.0f || shown.empty()) return shown;
+  kept = keep_numbers_with_next_word(shown);
+  return kept;
+}
+
 }  // namespace
 
 std::string drawable_text(std::string_view shown) {
@@ -30,11 +40,9 @@ std::string drawable_text(std::string_view shown) {
 }
 
 ImVec2 text_size(std::string_view whole, const TextLook& look, float wrap_width) {
-  std::string cut;
-  std::string_view shown = drawable(whole, cut);
+  std::string kept;
+  const std::string_view shown = laid_out(whole, wrap_width, kept);
   if (shown.empty()) return {0.0f, look.size};
-  std::string kept;  // measured as paint_text draws it
-  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
   ImFont* font = font_for_text(look.family, look.size, shown);
   ImVec2 size = font->CalcTextSizeA(look.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, begin_of(shown),
                                     end_of(shown));
@@ -43,12 +51,9 @@ ImVec2 text_size(std::string_view whole, const TextLook& look, float wrap_width)
 }
 
 void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view whole, const TextLook& look, float wrap_width) {
-  std::string cut;
-  std::string_view shown = drawable(whole, cut);
-  if (shown.empty()) return;
-  // A wrapped line never ends on a number whose unit starts the next line.
   std::string kept;
-  if (wrap_width > 0.0f) shown = kept = keep_numbers_with_next_word(shown);
+  const std::string_view shown = laid_out(whole, wrap_width, kept);
+  if (shown.empty()) return;
   painter.AddText(font_for_text(look.family, look.size, shown), look.size, pos, ImGui::GetColorU32(look.colour),
                   begin_of(shown), end_of(shown), wrap_width > 0.0f ? wrap_width : 0.0f);
 }

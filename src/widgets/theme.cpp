@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "i18n/translations.hpp"
@@ -54,7 +53,7 @@ bool all_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The letters a family's baked fonts hold (or will at the next bake).
+// The letters a family's (or a large size's) baked fonts hold, or will at the next bake.
 struct FamilyLetters {
   CodePoints asked;
   std::vector<char32_t> added;  // beyond the start set, in the order they were first drawn
@@ -64,10 +63,8 @@ struct FamilyLetters {
 struct LargeFont {
   FontFamily family = FontFamily::Proportional;
   float size = 0;  // points
-  CodePoints asked;
-  std::vector<char32_t> letters;
-  ImFont* font = nullptr;        // none until the next bake
-  bool complete = false;         // `font` holds every letter of `letters`
+  FamilyLetters letters;
+  ImFont* font = nullptr;        // none while it lacks a letter drawn at its size (until the bake)
   std::uint64_t last_drawn = 0;  // the frame that last drew at this size
 };
 
@@ -142,7 +139,7 @@ void read_needed_scripts(FontTable& t) {
     for (char32_t cp : t.letters[family_index(family)].added) consider(family, cp);
   }
   for (const auto& l : t.large) {
-    for (char32_t cp : l->letters) consider(l->family, cp);
+    for (char32_t cp : l->letters.added) consider(l->family, cp);
   }
   for (std::size_t i = 0; i < t.script_paths.size() && !missing.empty(); ++i) {
     if (t.scripts.count(i) != 0) continue;
@@ -232,8 +229,7 @@ void bake(ImFontAtlas& atlas, FontTable& t) {
     }
   }
   for (auto& l : t.large) {
-    l->font = add_font(atlas, t, l->family, l->size, t.ranges.emplace_back(ranges_of(l->asked)).data());
-    l->complete = true;
+    l->font = add_font(atlas, t, l->family, l->size, t.ranges.emplace_back(ranges_of(l->letters.asked)).data());
   }
   atlas.Build();
   // Baked in pixels, laid out in points.
@@ -246,7 +242,6 @@ void bake(ImFontAtlas& atlas, FontTable& t) {
 
 // Notes the letters of `shown` that `letters` lacks; true when there were any.
 bool note_letters(FamilyLetters& letters, std::string_view shown) {
-  if (all_ascii(shown)) return false;
   bool added = false;
   std::size_t pos = 0;
   while (pos < shown.size()) {
@@ -257,6 +252,12 @@ bool note_letters(FamilyLetters& letters, std::string_view shown) {
     added = true;
   }
   return added;
+}
+
+// Notes for the next bake the letters of `shown` that the baked fonts of `family` lack (they
+// all hold ASCII from the start).
+void note_family_letters(FontTable& t, FontFamily family, std::string_view shown) {
+  if (!all_ascii(shown) && note_letters(t.letters[family_index(family)], shown)) t.due = true;
 }
 
 ImFont* nearest_baked(const FontTable& t, FontFamily family, float size) {
@@ -278,29 +279,18 @@ ImFont* large_font_for(FontTable& t, FontFamily family, float size, std::string_
     l->family = family;
     l->size = baked;
     // Whatever the text, the font has its replacement marks (ImGui needs one glyph at least).
-    for (char32_t mark : {U' ', U'?', U'\uFFFD'}) l->asked.add(mark);
+    for (char32_t mark : {U' ', U'?', U'\uFFFD'}) l->letters.asked.add(mark);
     it = t.large.insert(t.large.end(), std::move(l));
   }
   LargeFont& l = **it;
   l.last_drawn = t.frame;
-  bool has_all = l.complete && l.font != nullptr;
-  std::size_t pos = 0;
-  while (pos < shown.size()) {
-    const char32_t cp = next_code_point(shown, pos);
-    if (cp < 0x20 || cp >= bmp_end) continue;
-    if (!l.asked.has(cp)) {
-      l.asked.add(cp);
-      l.letters.push_back(cp);
-      l.complete = false;  // the font lacks it until the bake, for every text at this size
-      has_all = false;
-      t.due = true;
-    } else if (!l.complete) {
-      has_all = false;
-    }
+  if (note_letters(l.letters, shown)) {
+    l.font = nullptr;  // it lacks them until the bake, for every text at this size
+    t.due = true;
   }
   // Until the bake, the family's largest font (scaled up) draws it.
-  if (note_letters(t.letters[family_index(family)], shown)) t.due = true;
-  return has_all ? l.font : t.fonts[family_index(family)].back();
+  note_family_letters(t, family, shown);
+  return l.font != nullptr ? l.font : t.fonts[family_index(family)].back();
 }
 
 FontTable& new_table(ImFontAtlas& atlas, FontFiles files, float scale) {
@@ -322,9 +312,9 @@ FontTable& new_table(ImFontAtlas& atlas, FontFiles files, float scale) {
 
 float usable_scale(float scale) { return std::isfinite(scale) && scale >= 0.5f && scale <= 8.0f ? scale : 1.0f; }
 
-void add_code_points(std::set<char32_t>& points, std::string_view text) {
+void add_code_points(CodePoints& points, std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size()) points.insert(next_code_point(text, pos));
+  while (pos < text.size()) points.add(next_code_point(text, pos));  // the table stays inside the 16-bit plane
 }
 
 std::uint16_t be16(std::string_view b, std::size_t at) {
@@ -396,17 +386,15 @@ FontFiles read_program_font_files() {
 
 const std::vector<ImWchar>& program_glyph_ranges() {
   static const std::vector<ImWchar> ranges = [] {
-    std::set<char32_t> points;
-    for (char32_t c = 0x20; c <= 0xFF; ++c) points.insert(c);
+    CodePoints points;
+    for (char32_t c = 0x20; c <= 0xFF; ++c) points.add(c);
     for (const auto& row : TRANSLATIONS) {
       add_code_points(points, row.it);
       add_code_points(points, row.en);
       add_code_points(points, row.es);
     }
     add_code_points(points, "\u2026\u00B7\u00D7\uFFFD");
-    CodePoints set;
-    for (char32_t cp : points) set.add(cp);  // the table stays inside the 16-bit plane
-    return ranges_of(set);
+    return ranges_of(points);
   }();
   return ranges;
 }
@@ -504,9 +492,7 @@ void snap_glyphs_to_pixels(ImDrawData& data, const ImFontAtlas& atlas) noexcept 
 
 void note_shown_text(std::string_view shown) {
   if (all_ascii(shown)) return;
-  if (FontTable* t = table_of(ImGui::GetIO().Fonts)) {
-    if (note_letters(t->letters[family_index(FontFamily::Proportional)], shown)) t->due = true;
-  }
+  if (FontTable* t = table_of(ImGui::GetIO().Fonts)) note_family_letters(*t, FontFamily::Proportional, shown);
 }
 
 void apply_theme_style(ImGuiStyle& style) {
@@ -579,7 +565,7 @@ ImFont* font_for_text(FontFamily family, float size, std::string_view shown) {
   FontTable* t = table_of(ImGui::GetIO().Fonts);
   if (t == nullptr) return ImGui::GetFont();
   if (large_font_size(family, size) != size) return large_font_for(*t, family, size, shown);
-  if (note_letters(t->letters[family_index(family)], shown)) t->due = true;
+  note_family_letters(*t, family, shown);
   return nearest_baked(*t, family, size);
 }
 
